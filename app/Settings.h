@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Accessors of settings.ini in the data folder. Each call opens the file anew,
+// so every reader sees what is on disk and every write is on disk when the
+// call returns.
+QString settingsFilePath();
+
+int getAspectRatio();
+int getMouseEnable();
+int getSoundEnable();
+int getStreamMode();
+int getTouchEnable();
+
+void setAspectRatio(int value);
+void setMouseEnable(int value);
+void setSoundEnable(int value);
+void setStreamMode(int value);
+void setTouchEnable(int value);
+void setExtendScreenEnable(int value);
+
+QString getAuthUrl();
+QString getConnectUrl();
+QString getLogUrl();
+QString getMac2ipUrl();
+QString getPingServerUrl();

@@ -1,0 +1,59 @@
+#include "DataFolder.h"
+#include "LoggingSetup.h"
+#include "NetWorkDetailRunnable.h"
+#include "QsLog.h"
+#include "StartupSteps.h"
+#include "VirtualMonitor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThreadPool>
+
+namespace {
+
+// Unplugging the virtual monitor doubles as the test for the display driver.
+void installDisplayDriverIfMissing()
+{
+    if (virtualMonitorPlugOut() != 0) {
+        QLOG_DEBUG() << "Virtual Display driver ready.";
+        return;
+    }
+    // No installer exists for this platform: the missing driver is only
+    // reported, and the extended screen stays unavailable.
+    QLOG_DEBUG() << "Install Virtual Display driver...";
+    QLOG_WARN() << "Virtual Display driver unavailable: no virtual monitor can be added on this display";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    applyStyle(QStringLiteral("blue"));
+    loadTranslation();
+    applyApplicationFont();
+    QApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+
+    setupLogging();
+    QLOG_INFO() << QString(72, QLatin1Char('*')).toLatin1().constData();
+    QLOG_INFO() << "BrivanoClient Start";
+
+    installDisplayDriverIfMissing();
+    QThreadPool::globalInstance()->start(new NetWorkDetailRunnable, 0);
+    logStartupReport();
+
+    int result = 0;
+    {
+        QLabel window(QStringLiteral("Castwell"));
+        window.resize(480, 320);
+        window.show();
+        result = app.exec();
+    }
+
+    QThreadPool::globalInstance()->waitForDone(NetWorkDetailRunnable::TimeoutMs + 1000);
+    flushLogging();
+    return result;
+}
