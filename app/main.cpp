@@ -2,6 +2,7 @@
 #include "LoggingSetup.h"
 #include "NetWorkDetailRunnable.h"
 #include "QsLog.h"
+#include "QuitOnSignal.h"
 #include "StartupSteps.h"
 #include "VirtualMonitor.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QuitOnSignal quitOnSignal;
     applyStyle(QStringLiteral("blue"));
     loadTranslation();
     applyApplicationFont();
