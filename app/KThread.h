@@ -1,9 +1,9 @@
 #pragma once
 
+#include "WorkerFlags.h"
+
 #include <QMutex>
 #include <QThread>
-
-#include <atomic>
 
 // Base of the application's polling workers. A subclass loops in run() while
 // isWorking() is true; its creator calls start(), later stop(), then deletes
@@ -21,7 +21,7 @@ public:
     // Returns after run() has returned and the private thread has finished.
     void stop();
 
-    bool isWorking() const;
+    bool isWorking() const { return flags.isWorking(); }
 
     static constexpr int StartTimeoutMs = 5000;
 
@@ -34,6 +34,5 @@ public slots:
 private:
     QThread *workerThread = nullptr;
     QMutex mutex;
-    std::atomic<int> running{0};
-    std::atomic<int> stopRequested{0};
+    WorkerFlags flags;
 };

@@ -1,13 +1,16 @@
+#include "CrashHandler.h"
 #include "DataFolder.h"
 #include "LoggingSetup.h"
 #include "NetWorkDetailRunnable.h"
 #include "QsLog.h"
 #include "QuitOnSignal.h"
+#include "SingleApplication.h"
 #include "StartupSteps.h"
 #include "VirtualMonitor.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -25,19 +28,30 @@ void installDisplayDriverIfMissing()
     QLOG_WARN() << "Virtual Display driver unavailable: no virtual monitor can be added on this display";
 }
 
+// Another start of the program greeted this one: bring the window forward.
+void showRunningInstance(QWidget &window)
+{
+    window.raise();
+    window.activateWindow();
+    window.showNormal();
+    QLOG_DEBUG() << "PinewickClient already start..." << QThread::currentThreadId();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
 
-    QApplication app(argc, argv);
+    CrashHandler::install();
+    SingleApplication app(argc, argv, false, SingleApplication::UserOnly, 100);
     QApplication::setQuitOnLastWindowClosed(false);
     QuitOnSignal quitOnSignal;
     applyStyle(QStringLiteral("blue"));
     loadTranslation();
     applyApplicationFont();
     QApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+    CrashHandler::setReportFolder(dataFolderPath());
 
     setupLogging();
     QLOG_INFO() << QString(72, QLatin1Char('*')).toLatin1().constData();
@@ -52,6 +66,8 @@ int main(int argc, char *argv[])
         QLabel window(QStringLiteral("Castwell"));
         window.resize(480, 320);
         window.show();
+        QObject::connect(&app, &SingleApplication::instanceStarted, &window,
+                         [&window] { showRunningInstance(window); });
         result = app.exec();
     }
 

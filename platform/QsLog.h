@@ -6,9 +6,10 @@
 #include "LogHub.h"
 #include "LogStatement.h"
 
+// A one-pass loop rather than if/else, so a statement under an unbraced if
+// cannot capture a following else.
 #define QSLOG_STATEMENT(lvl) \
-    if (QsLogging::LogHub::instance().loggingLevel() > (lvl)) { \
-    } else \
+    for (bool qslogPass = QsLogging::LogHub::instance().loggingLevel() <= (lvl); qslogPass; qslogPass = false) \
         QsLogging::LogStatement(lvl).stream()
 
 #define QLOG_TRACE() QSLOG_STATEMENT(QsLogging::TraceLevel)

@@ -8,4 +8,353 @@
         <translation>程序已经运行！</translation>
     </message>
 </context>
+<context>
+    <name>KestroDeviceItemWidget</name>
+    <message>
+        <source>str_connect</source>
+        <translation>连接</translation>
+    </message>
+</context>
+<context>
+    <name>BrivanoPasswordDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>str_input_ps</source>
+        <translation>请输入密码：</translation>
+    </message>
+    <message>
+        <source>str_connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>密码错误！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>BrivanoShare</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewConfirmDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>please disconnect cast and preview</source>
+        <translation>请先断开投屏，再使用反镜像</translation>
+    </message>
+    <message>
+        <source>str_OK</source>
+        <translation>断开投屏</translation>
+    </message>
+    <message>
+        <source>str_Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>BrivanoMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>Cast Well</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>Loomtide</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>finde devices</source>
+        <translation>正在搜索设备</translation>
+    </message>
+    <message>
+        <source>connect_to%1</source>
+        <translation>正在连接到设备 %1</translation>
+    </message>
+    <message>
+        <source>have_cast_device%1</source>
+        <translation>已经投屏至 %1</translation>
+    </message>
+    <message>
+        <source>the hwnd is unavailable</source>
+        <translation>窗口已经关闭。</translation>
+    </message>
+    <message>
+        <source>str_unfind_device</source>
+        <translation>未搜索到设备，请确定电脑已连接到大屏热点或与大屏连接到同一网络下</translation>
+    </message>
+    <message>
+        <source>str_re_scan</source>
+        <translation>重新搜索</translation>
+    </message>
+    <message>
+        <source>str_select_cast_item</source>
+        <translation>选择投屏内容</translation>
+    </message>
+    <message>
+        <source>str_screen_select</source>
+        <translation>投电脑全屏</translation>
+    </message>
+    <message>
+        <source>str_expansion_screen_select</source>
+        <translation>投电脑扩展屏</translation>
+    </message>
+    <message>
+        <source>str_app_select</source>
+        <translation>投程序窗口</translation>
+    </message>
+    <message>
+        <source>str_connect_success</source>
+        <translation>连接成功，可以选择模块开始投屏</translation>
+    </message>
+    <message>
+        <source>str_start_cast</source>
+        <translation>开始投屏</translation>
+    </message>
+    <message>
+        <source>str_disconnect</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>str_dis_cast</source>
+        <translation>断开投屏</translation>
+    </message>
+    <message>
+        <source>str_devices_scan</source>
+        <translation>已扫描到设备</translation>
+    </message>
+    <message>
+        <source>str_hide</source>
+        <translation>隐藏窗口</translation>
+    </message>
+    <message>
+        <source>str_open</source>
+        <translation>恢复窗口</translation>
+    </message>
+    <message>
+        <source>str_exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>str_about</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>str_faq</source>
+        <translation>常见问题</translation>
+    </message>
+    <message>
+        <source>str_feedback</source>
+        <translation>问题反馈</translation>
+    </message>
+    <message>
+        <source>str_fullscreen</source>
+        <translation>全屏显示</translation>
+    </message>
+    <message>
+        <source>keep_ratio</source>
+        <translation>保持宽高比</translation>
+    </message>
+    <message>
+        <source>str_sound</source>
+        <translation>声音</translation>
+    </message>
+    <message>
+        <source>str_mouse</source>
+        <translation>光标</translation>
+    </message>
+    <message>
+        <source>str_touchEnable</source>
+        <translation>触控启动</translation>
+    </message>
+    <message>
+        <source>str_tvMirror</source>
+        <translation>反镜像</translation>
+    </message>
+    <message>
+        <source>str_speed</source>
+        <translation>流畅优先</translation>
+    </message>
+    <message>
+        <source>str_high_quality</source>
+        <translation>画质优先</translation>
+    </message>
+    <message>
+        <source>str_options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>str_screen_mode</source>
+        <translation>显示模式</translation>
+    </message>
+    <message>
+        <source>str_display_mode</source>
+        <translation>传屏模式</translation>
+    </message>
+    <message>
+        <source>str_cast_content</source>
+        <translation>传屏内容</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>str_about</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>sf_Version %1</source>
+        <translation>软件版本：%1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>DialogConfirm</name>
+    <message>
+        <source>Confirm</source>
+        <translation>问题反馈</translation>
+    </message>
+    <message>
+        <source>Comfirm</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>Kestro</source>
+        <translation>Tolvane</translation>
+    </message>
+    <message>
+        <source>str_ok</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>更新提醒</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Tolvane</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>下载中...</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>检查文件</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>检查文件失败</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Tolvane</translation>
+    </message>
+</context>
+<context>
+    <name>DialogFreedBack</name>
+    <message>
+        <source>Feedback</source>
+        <translation>问题反馈</translation>
+    </message>
+    <message>
+        <source>str_feedback_tip</source>
+        <translation>请留下您在使用过程中的
+宝贵意见和建议。</translation>
+    </message>
+    <message>
+        <source>Problem description</source>
+        <translation>问题描述</translation>
+    </message>
+    <message>
+        <source>Enterprise information</source>
+        <translation>企业信息</translation>
+    </message>
+    <message>
+        <source>Contact information</source>
+        <translation>联系方式</translation>
+    </message>
+    <message>
+        <source>Please enter your email address or phone number</source>
+        <translation>请输入您的邮箱地址或电话号码</translation>
+    </message>
+    <message>
+        <source>submit</source>
+        <translation>提交</translation>
+    </message>
+    <message>
+        <source>content must not empty</source>
+        <translation>内容不能为空</translation>
+    </message>
+    <message>
+        <source>upload success</source>
+        <translation>上传成功</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSendLogFail</name>
+    <message>
+        <source>Dialog</source>
+        <translation>问题反馈</translation>
+    </message>
+    <message>
+        <source>Log sent failed</source>
+        <translation>发送失败</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Save log to local</source>
+        <translation>保存日志</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace testenv {
@@ -17,6 +18,12 @@ QString sourceDir()
 QString binary(const QString &name)
 {
     return QDir(buildDir()).filePath(QStringLiteral("bin/") + name);
+}
+
+QString uniqueLoopbackAddress()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QStringLiteral("127.%1.%2.%3").arg(100 + (pid >> 16) % 100).arg((pid >> 8) & 0xff).arg(pid & 0xff);
 }
 
 } // namespace testenv

@@ -1,0 +1,83 @@
+#include "FrameConverter.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+#include <libyuv/convert.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// swscale's SIMD paths read up to 32 bytes past the end of the last row
+// (odd widths, tiny frames); the caller's frame has no such slack.
+constexpr int OverreadMargin = 64;
+
+FrameConverter::Method chooseMethod(int inputWidth, int inputHeight, int outputWidth, int outputHeight)
+{
+    // libyuv converts a same-size frame over ten times faster than swscale;
+    // only swscale scales.
+    const bool sameSize = inputWidth == outputWidth && inputHeight == outputHeight;
+    return sameSize ? FrameConverter::Method::Libyuv : FrameConverter::Method::Swscale;
+}
+
+} // namespace
+
+void FrameConverter::SwsDeleter::operator()(SwsContext *context) const
+{
+    sws_freeContext(context);
+}
+
+FrameConverter::FrameConverter(int inputWidth, int inputHeight, int outputWidth, int outputHeight, Method method)
+    : m_inputWidth(inputWidth)
+    , m_inputHeight(inputHeight)
+    , m_method(method == Method::Automatic ? chooseMethod(inputWidth, inputHeight, outputWidth, outputHeight)
+                                           : method)
+{
+    if (inputWidth < 1 || inputHeight < 1 || outputWidth < 1 || outputHeight < 1)
+        return;
+    if (m_method == Method::Swscale) {
+        // With an odd width the paired chroma input would take the last
+        // pixel's partner from the next row; full chroma input avoids that.
+        const int flags = SWS_FAST_BILINEAR | (inputWidth % 2 ? SWS_FULL_CHR_H_INP : 0);
+        m_scaler.reset(sws_getContext(inputWidth, inputHeight, AV_PIX_FMT_BGRA, outputWidth, outputHeight,
+                                      AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr));
+        m_valid = m_scaler != nullptr;
+        const int stride = inputWidth * 4;
+        m_tailRows = std::min(inputHeight, (OverreadMargin + stride - 1) / stride);
+        m_tail.resize(static_cast<size_t>(m_tailRows) * stride + OverreadMargin);
+    } else {
+        m_valid = inputWidth == outputWidth && inputHeight == outputHeight;
+    }
+}
+
+FrameConverter::~FrameConverter() = default;
+
+void FrameConverter::convert(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3])
+{
+    if (!m_valid)
+        return;
+    const int stride = m_inputWidth * 4;
+    if (m_method == Method::Libyuv) {
+        // libyuv names formats by word order: its ARGB is B, G, R, A in memory.
+        libyuv::ARGBToI420(bgra, stride, planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
+                           m_inputWidth, m_inputHeight);
+        return;
+    }
+    // The last rows go in as a second slice from a padded copy, so the
+    // overread of either slice stays inside readable memory.
+    const int headRows = m_inputHeight - m_tailRows;
+    const int sourceStride[1] = {stride};
+    if (headRows > 0) {
+        const uint8_t *const head[1] = {bgra};
+        sws_scale(m_scaler.get(), head, sourceStride, 0, headRows, planes, strides);
+    }
+    const size_t tailBytes = static_cast<size_t>(m_tailRows) * stride;
+    std::memcpy(m_tail.data(), bgra + static_cast<size_t>(headRows) * stride, tailBytes);
+    // Repeating the last pixel keeps the colour of edge averages.
+    for (size_t p = tailBytes; p < m_tail.size(); p += 4)
+        std::memcpy(&m_tail[p], &m_tail[tailBytes - 4], 4);
+    const uint8_t *const tail[1] = {m_tail.data()};
+    sws_scale(m_scaler.get(), tail, sourceStride, headRows, m_tailRows, planes, strides);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+struct SwsContext;
+
+// BGRA (B, G, R, A bytes; rows top-down, width x 4 bytes each) to YUV 4:2:0
+// planar, BT.601 limited range.
+class FrameConverter
+{
+public:
+    enum class Method { Automatic, Swscale, Libyuv };
+
+    // Automatic picks the method for the sizes; Libyuv needs equal sizes.
+    FrameConverter(int inputWidth, int inputHeight, int outputWidth, int outputHeight,
+                   Method method = Method::Automatic);
+    ~FrameConverter();
+    FrameConverter(const FrameConverter &) = delete;
+    FrameConverter &operator=(const FrameConverter &) = delete;
+
+    bool isValid() const { return m_valid; }
+    Method method() const { return m_method; }
+
+    // planes: Y, U, V of an outputWidth x outputHeight picture.
+    void convert(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3]);
+
+private:
+    struct SwsDeleter {
+        void operator()(SwsContext *context) const;
+    };
+
+    int m_inputWidth;
+    int m_inputHeight;
+    Method m_method;
+    bool m_valid = false;
+    std::unique_ptr<SwsContext, SwsDeleter> m_scaler;
+    int m_tailRows = 0;
+    std::vector<unsigned char> m_tail;
+};

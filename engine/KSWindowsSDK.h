@@ -1,0 +1,64 @@
+#pragma once
+
+#include "EngineExport.h"
+#include "WindowHandle.h"
+
+#include <atomic>
+
+struct KSWindowParam;
+
+// Called on engine threads with the record, the event code and its data.
+typedef void (*StreamCallback)(KSWindowParam *param, int event, int *data);
+
+enum StreamEvent {
+    STREAM_CONNECTED = 0,
+    STREAM_STOPPED = 1,
+    STREAM_STOPPED_BY_RECEIVER = 2,
+    STREAM_RECONNECTING = 3,
+    STREAM_RECONNECT_EXHAUSTED = 4,
+    RECEIVER_REQUESTS_START = 5,
+    RECEIVER_REQUESTS_STOP = 6
+};
+
+enum OutAspectRatioMode { ASPECT_KEEP_RATIO = 0, ASPECT_FULL_SCREEN = 1 };
+
+// Filled and owned by the caller, alive as long as the engine object.
+struct KSWindowParam {
+    WindowHandle hwnd = 0;            // window to capture; the root window for the desktop
+    int reconnectLimit = 0;           // attempts reported as event 3 before event 4
+    std::atomic<int> status{0};       // 1 while the session thread runs; written by it
+    char *ip = nullptr;               // receiver's IPv4 address, NUL-terminated
+    StreamCallback callback = nullptr;
+    void *userData = nullptr;
+};
+
+class desktop_rtsp;
+class desktop_heartbeat;
+
+// The casting engine: the heartbeat for the connection and the streaming of
+// one cast, each started and stopped by the caller on one thread.
+class KSENGINE_EXPORT KSWindowsSDK
+{
+public:
+    explicit KSWindowsSDK(KSWindowParam *param);
+    ~KSWindowsSDK();
+    KSWindowsSDK &operator=(const KSWindowsSDK &other);
+
+    void KSStartStreaming();
+    void KSStopStreaming();
+    void KSStartHeartBeat();
+    void KSStopHeartBeat();
+    bool KSGetStreamingStatus();
+
+    OutAspectRatioMode KSGetAspectRatioMode();
+    void KSSetAspectRatioMode(OutAspectRatioMode mode);
+    bool KSGetAudioOutputEnable();
+    void KSSetAudioOutputEnable(bool enable);
+
+private:
+    bool paramValid(const char *member) const;
+
+    KSWindowParam *param;
+    desktop_rtsp *rtsp;
+    desktop_heartbeat *heartbeat;
+};

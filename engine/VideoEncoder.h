@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+
+// H.264 encoding of BGRA frames (libx264 through libavcodec), tuned for the
+// lowest latency. A context is used by one thread at a time.
+struct VideoEncoder;
+
+// Never null; an encoder that failed to open logs once and produces no output.
+// A gopSize below 1 means no periodic key frame (see defaultVideoGopSize).
+VideoEncoder *openVideoEncoder(int inputWidth, int inputHeight, int requestedWidth, int requestedHeight, int bitrate,
+                               int frameRate, int gopSize, float qblur, float qcompress, float rcMaxRateFactor,
+                               float rcBufferSizeFactor);
+
+// frame: inputWidth x inputHeight BGRA pixels. On entry *size is the
+// capacity of destination; on return the encoded byte count, 0 when nothing
+// was produced or it did not fit. After a frame that did not fit, the next
+// frame is a key frame, so the receiver's picture recovers.
+void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigned char *destination, int *size);
+
+// Accepts null.
+void closeVideoEncoder(VideoEncoder *encoder);
+
+bool videoEncoderIsOpen(const VideoEncoder *encoder);
+int videoEncoderInputWidth(const VideoEncoder *encoder);
+int videoEncoderInputHeight(const VideoEncoder *encoder);
+int videoEncoderEncodedWidth(const VideoEncoder *encoder);
+int videoEncoderEncodedHeight(const VideoEncoder *encoder);
+// The global header (sequence and picture parameter sets, Annex B), sent as
+// the codec configuration before the first frame; empty when not open.
+QByteArray videoEncoderGlobalHeader(const VideoEncoder *encoder);
+// The 1 MiB output buffer the caller encodes into.
+unsigned char *videoEncoderOutputBuffer(VideoEncoder *encoder);
+constexpr int VideoEncoderOutputCapacity = 1048576;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "IScreenGrabber.h"
+#include "ShmGrabber.h"
+#include "WindowHandle.h"
+
+#include <memory>
+#include <vector>
+
+// The desktop grabber: one monitor through shared memory (the primary one,
+// or the extended display in extended mode), pointer drawn in. A still
+// screen repeats the previous picture after the wait; other failures
+// replace the capture connection.
+class desktop_dxgicapture : public IScreenGrabber
+{
+public:
+    // window: always the desktop (root) window.
+    explicit desktop_dxgicapture(WindowHandle window);
+    ~desktop_dxgicapture() override;
+
+    unsigned char *capture() override;
+    unsigned char *buffer() override;
+    int bufferSize() override;
+    void setDrawCursor(bool draw) override;
+
+private:
+    bool updateSize();
+    void replaceDuplicator();
+
+    std::unique_ptr<ShmGrabber> m_duplicator;
+    std::vector<unsigned char> m_buffer;
+    MonitorChoice m_output;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_firstFrame = true;
+    bool m_drawCursor = true;
+};

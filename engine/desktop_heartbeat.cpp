@@ -1,0 +1,123 @@
+#include "desktop_heartbeat.h"
+
+#include "Clock.h"
+#include "KSWindowsSDK.h"
+#include "MachineIdentity.h"
+#include "QsLog.h"
+#include "ReplyReader.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+constexpr int SleepMs = 100;
+} // namespace
+
+desktop_heartbeat::desktop_heartbeat(KSWindowParam *param)
+    : param(param)
+{
+}
+
+desktop_heartbeat::~desktop_heartbeat()
+{
+    delete address;
+}
+
+QByteArray desktop_heartbeat::buildRequest(const QString &address, quint16 cseq, const QString &name, int status)
+{
+    // The name is the user's text: it must not be able to end a header line
+    // or be taken for a placeholder.
+    QString safeName = name;
+    safeName.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QChar(0));
+    return QStringLiteral("OPTIONS rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\nName: %3\r\nStatus: %4\r\nSystem: 0\r\n"
+                          "Content-Length: %5\r\n\r\n")
+        .arg(address, QString::number(cseq), safeName, QString::number(status), QStringLiteral("0"))
+        .toUtf8();
+}
+
+int desktop_heartbeat::eventForReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return -1;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return -1;
+    const QVariantMap map = doc.object().toVariantMap();
+    if (!map.contains(QStringLiteral("command")))
+        return -1;
+    switch (map.value(QStringLiteral("command")).toInt()) {
+    case 768:
+        QLOG_DEBUG() << "recv start command from receiver";
+        return RECEIVER_REQUESTS_START;
+    case 769:
+        QLOG_DEBUG() << "recv stop command from receiver";
+        return RECEIVER_REQUESTS_STOP;
+    case 770:
+        QLOG_DEBUG() << "recv pause command from receiver";
+        return RECEIVER_REQUESTS_STOP;
+    default:
+        return -1;
+    }
+}
+
+void desktop_heartbeat::run()
+{
+    address = new QString(QString::fromUtf8(param->ip));
+    quint32 lastBeat = 0;
+    bool beaten = false;
+    while (isWorking()) {
+        QTcpSocket socket;
+        socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
+        int failures = 0;
+        if (socket.waitForConnected(ConnectTimeoutMs)) {
+            while (isWorking()) {
+                if (beaten && quint32(tickCountMs() - lastBeat) < quint32(IntervalMs)) {
+                    QThread::msleep(SleepMs);
+                    continue;
+                }
+                lastBeat = tickCountMs();
+                beaten = true;
+                if (sendHeartbeat(socket) >= 0) {
+                    failures = 0;
+                } else if (++failures >= MaxFailures) {
+                    QLOG_DEBUG() << "heartbeat timeout...";
+                    break;
+                }
+            }
+        } else {
+            pauseAfterFailedConnect();
+        }
+    }
+    delete address;
+    address = nullptr;
+}
+
+void desktop_heartbeat::pauseAfterFailedConnect()
+{
+    // A refused port answers at once; without a pause the loop would spin.
+    for (int waited = 0; waited < RefusedPauseMs && isWorking(); waited += SleepMs)
+        QThread::msleep(SleepMs);
+}
+
+int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
+{
+    ReplyReader::drainSocket(socket);
+    const qint64 written = socket.write(buildRequest(*address, cseq++, machineName(), param->status.load()));
+    if (written < 0) {
+        QLOG_INFO() << "HeartBeat failed " << socket.errorString();
+        return int(written);
+    }
+    socket.flush();
+    socket.waitForReadyRead(ReplyWaitMs);
+    const bool answered = socket.bytesAvailable() > 0;
+    if (answered) {
+        const ReplyReader reply = ReplyReader::readReply(socket, ReplyWaitMs);
+        const int event = eventForReply(reply.body());
+        if (event >= 0 && param->callback)
+            param->callback(param, event, nullptr);
+    }
+    return answered ? 0 : -1;
+}

@@ -1,0 +1,271 @@
+#include "desktop_namager.h"
+
+#include "Clock.h"
+#include "Monitors.h"
+#include "XcbConnection.h"
+#include "IScreenGrabber.h"
+#include "QsLog.h"
+#include "ScreenTopology.h"
+#include "VideoEncoder.h"
+#include "VideoPacket.h"
+#include "desktop_dccapture.h"
+#include "desktop_dxgicapture.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+QSize primaryScreenSize()
+{
+    XcbConnection connection;
+    const Monitors monitors(connection);
+    const Monitor *primary = monitors.primary();
+    return primary ? primary->geometry.size() : QSize();
+}
+
+constexpr int PollMs = 20;
+constexpr int IdleSleepMs = 50;
+constexpr int ShortestSleepMs = 5;
+constexpr int SendBufferBytes = 2048;
+constexpr int StartTimeoutMs = 5000;
+} // namespace
+
+desktop_namager::desktop_namager(const QString &ip)
+    : m_address(ip)
+    , m_settings(VideoSettings::load(QStringLiteral("Kestro.ini"), primaryScreenSize()))
+{
+}
+
+desktop_namager::~desktop_namager()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void desktop_namager::setWindow(WindowHandle window)
+{
+    m_window.store(window ? window : desktopWindow());
+}
+
+void desktop_namager::setDrawCursor(bool draw)
+{
+    m_drawCursor.store(draw);
+}
+
+void desktop_namager::start()
+{
+    QMutexLocker lock(&m_lock);
+    m_thread = new QThread;
+    moveToThread(m_thread);
+    connect(m_thread, SIGNAL(started()), this, SLOT(doWork()));
+    m_firstFrame.store(1);
+    m_thread->start(QThread::InheritPriority);
+    for (int waited = 0; m_started.load() == 0 && waited < StartTimeoutMs; waited += PollMs)
+        QThread::msleep(PollMs);
+}
+
+void desktop_namager::stop()
+{
+    QMutexLocker lock(&m_lock);
+    m_flags.requestStopAndWait();
+}
+
+QString desktop_namager::statisticsText() const
+{
+    QMutexLocker lock(&m_statisticsLock);
+    return m_statistics;
+}
+
+void desktop_namager::doWork()
+{
+    m_flags.begin();
+    m_started.store(1);
+    m_socket = new QTcpSocket;
+    m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    connect(m_socket, SIGNAL(error(QAbstractSocket::SocketError)), this,
+            SLOT(OnSocketError(QAbstractSocket::SocketError)));
+    m_socket->connectToHost(m_address, VideoPort, QIODevice::ReadWrite);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_lastStatistics = tickCountMs();
+
+    if (!m_socket->waitForConnected(ConnectTimeoutMs)) {
+        m_status.store(StatusConnectFailed);
+        QThread::msleep(40);
+    } else {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
+        ScreenCaptureInit();
+        createEncoder();
+        streamLoop();
+    }
+
+    m_grabber.reset();
+    destroyEncoder();
+    delete m_socket;
+    m_socket = nullptr;
+    m_flags.end();
+    m_thread->quit();
+}
+
+void desktop_namager::streamLoop()
+{
+    const quint32 interval = quint32(m_settings.frameIntervalMs());
+    quint32 lastCapture = 0;
+    quint32 lastReinit = 0;
+    bool reinitDone = false;
+
+    while (m_flags.isWorking()) {
+        const quint32 elapsed = tickCountMs() - lastCapture;
+        if (elapsed < interval && interval - elapsed > quint32(ShortestSleepMs))
+            QThread::msleep(interval - elapsed);
+
+        const QSize size = captureSize(m_window.load());
+        if (size.width() <= 0 || size.height() <= 0) {
+            QThread::msleep(IdleSleepMs);
+            continue;
+        }
+        if (!m_encoder || size.width() != videoEncoderInputWidth(m_encoder)
+            || size.height() != videoEncoderInputHeight(m_encoder))
+            m_reinit = true;
+
+        if (m_reinit) {
+            while (reinitDone && quint32(tickCountMs() - lastReinit) < quint32(ReinitSpacingMs)) {
+                if (!m_flags.isWorking())
+                    return;
+                QThread::msleep(IdleSleepMs);
+            }
+            QLOG_DEBUG() << "reinit encoder begin";
+            m_grabber.reset();
+            ScreenCaptureInit();
+            destroyEncoder();
+            createEncoder();
+            m_firstFrame.store(1);
+            m_reinit = false;
+            lastReinit = tickCountMs();
+            reinitDone = true;
+            QLOG_DEBUG() << "reinit encoder over";
+        }
+
+        const quint32 captureStart = tickCountMs();
+        lastCapture = captureStart;
+        m_grabber->setDrawCursor(m_drawCursor.load());
+        unsigned char *frame = m_grabber->capture();
+        if (!frame) {
+            if (m_grabber->bufferSize() == 0) {
+                setDxgiFailed();
+                m_reinit = true;
+            }
+            continue;
+        }
+        const int captureMs = int(tickCountMs() - captureStart);
+        if (m_flags.stopRequested())
+            break;
+
+        const qint64 expected = qint64(size.width()) * size.height() * 4;
+        if (m_grabber->bufferSize() != expected) {
+            QLOG_DEBUG() << "Screen changed " << size.width() << " x " << size.height() << " "
+                         << m_grabber->bufferSize();
+            continue;
+        }
+        if (!m_encoder)
+            continue;
+
+        unsigned char *out = videoEncoderOutputBuffer(m_encoder);
+        int encoded = VideoEncoderOutputCapacity;
+        encodeVideoFrame(m_encoder, frame, out, &encoded);
+        const int encodeMs = int(tickCountMs() - captureStart) - captureMs;
+        if (encoded <= 0)
+            continue;
+
+        int result = 0;
+        if (m_firstFrame.load()) {
+            const QByteArray config = videoEncoderGlobalHeader(m_encoder);
+            result = sendPacket(reinterpret_cast<const unsigned char *>(config.constData()), config.size(),
+                                VideoPacket::TypeCodecConfig);
+            const int k = VideoPacket::findStartCode(out, encoded);
+            if (k >= 0)
+                sendPacket(out + k, encoded - k, VideoPacket::TypeFrame);
+            m_firstFrame.store(0);
+        } else {
+            result = sendPacket(out, encoded, VideoPacket::TypeFrame);
+        }
+        if (result != 0) {
+            m_status.store(StatusSendFailed);
+            break;
+        }
+        updateStatistics(encoded, captureMs, encodeMs);
+    }
+}
+
+void desktop_namager::ScreenCaptureInit()
+{
+    const WindowHandle window = m_window.load();
+    if (isDxgiAvailable() && !dxgiFailed() && window == desktopWindow())
+        m_grabber = std::make_unique<desktop_dxgicapture>(window);
+    else
+        m_grabber = std::make_unique<desktop_dccapture>(window);
+    m_grabber->setDrawCursor(m_drawCursor.load());
+    QLOG_DEBUG() << "desktop_namager::ScreenCaptureInit";
+}
+
+void desktop_namager::createEncoder()
+{
+    const QSize size = captureSize(m_window.load());
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    m_encoder = openVideoEncoder(size.width(), size.height(), size.width(), size.height(), int(m_settings.bitrate),
+                                 m_settings.frameRate, m_settings.gopSize, m_settings.qblur, m_settings.qcompress,
+                                 m_settings.rcMaxRateFactor, m_settings.rcBufferSizeFactor);
+}
+
+void desktop_namager::destroyEncoder()
+{
+    if (m_encoder)
+        closeVideoEncoder(m_encoder);
+    m_encoder = nullptr;
+}
+
+int desktop_namager::sendPacket(const unsigned char *data, int length, quint16 type)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        qDebug() << "state is disconnect";
+        return -1;
+    }
+    m_socket->write(VideoPacket::header(quint32(length), type, VideoPacket::videoTimestamp(tickCountMs())));
+    m_socket->flush();
+    for (int offset = 0; offset < length; offset += PieceBytes) {
+        if (m_flags.stopRequested() || m_socket->state() != QAbstractSocket::ConnectedState)
+            break;
+        m_socket->write(reinterpret_cast<const char *>(data + offset), qMin(PieceBytes, length - offset));
+        m_socket->flush();
+        m_socket->waitForBytesWritten(PieceWaitMs);
+    }
+    return 0;
+}
+
+void desktop_namager::updateStatistics(int bytes, int captureMs, int encodeMs)
+{
+    m_bytes += bytes;
+    ++m_frames;
+    if (quint32(tickCountMs() - m_lastStatistics) <= 1000u)
+        return;
+    {
+        QMutexLocker lock(&m_statisticsLock);
+        m_statistics = QStringLiteral("%1 FPS %2 KB/S %3/%4 ms")
+                           .arg(QString::number(m_frames), QString::number(m_bytes / 1024), QString::number(captureMs),
+                                QString::number(encodeMs));
+    }
+    m_frames = 0;
+    m_bytes = 0;
+    m_lastStatistics = tickCountMs();
+}
+
+void desktop_namager::OnSocketError(QAbstractSocket::SocketError error)
+{
+    QLOG_DEBUG() << " video stream " << error << m_socket->errorString();
+    m_socket->close();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "VideoSettings.h"
+#include "WindowHandle.h"
+#include "WorkerFlags.h"
+
+#include <QAbstractSocket>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class IScreenGrabber;
+class QTcpSocket;
+class QThread;
+struct VideoEncoder;
+
+// The video channel of one connection: captures, encodes and writes each
+// frame behind a 128-byte header to TCP 51030, on a thread of its own.
+class desktop_namager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit desktop_namager(const QString &ip);
+    ~desktop_namager() override;
+
+    void setWindow(WindowHandle window);
+    void setDrawCursor(bool draw);
+    // Returns once the body has begun, or has already finished.
+    void start();
+    // Returns after the body has ended.
+    void stop();
+
+    // 0 healthy, StatusSendFailed or StatusConnectFailed.
+    int status() const { return m_status.load(); }
+    QString statisticsText() const;
+
+    const VideoSettings &settings() const { return m_settings; }
+
+    static constexpr quint16 VideoPort = 51030;
+    static constexpr int StatusSendFailed = 259;
+    static constexpr int StatusConnectFailed = 260;
+    static constexpr int ConnectTimeoutMs = 6000;
+    static constexpr int ReinitSpacingMs = 1500;
+    static constexpr int PieceBytes = 600;
+    static constexpr int PieceWaitMs = 3000;
+
+signals:
+    void notifyStatus(int status);
+
+public slots:
+    void doWork();
+    void OnSocketError(QAbstractSocket::SocketError error);
+
+private:
+    void streamLoop();
+    void ScreenCaptureInit();
+    void createEncoder();
+    void destroyEncoder();
+    int sendPacket(const unsigned char *data, int length, quint16 type);
+    void updateStatistics(int bytes, int captureMs, int encodeMs);
+
+    std::atomic<int> m_status{0};
+    mutable QMutex m_statisticsLock;
+    QString m_statistics;
+    QMutex m_lock;
+    std::unique_ptr<IScreenGrabber> m_grabber;
+    VideoEncoder *m_encoder = nullptr;
+    QString m_address;
+    QThread *m_thread = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    std::atomic<int> m_firstFrame{1};
+    std::atomic<int> m_started{0};
+    WorkerFlags m_flags;
+    int m_frames = 0;
+    int m_bytes = 0;
+    quint32 m_lastStatistics = 0;
+    VideoSettings m_settings;
+    std::atomic<bool> m_drawCursor{false};
+    bool m_reinit = false;
+    std::atomic<WindowHandle> m_window{0};
+};

@@ -1,0 +1,337 @@
+#include "desktop_rtsp.h"
+
+#include "Clock.h"
+#include "EngineSettings.h"
+#include "KSWindowsSDK.h"
+#include "MachineIdentity.h"
+#include "PowerInhibit.h"
+#include "QsLog.h"
+#include "ReplyReader.h"
+#include "ScreenTopology.h"
+#include "SessionPlist.h"
+#include "Settings.h"
+#include "desktop_namager.h"
+#include "desktop_status_monitor.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+constexpr int LoopSleepMs = 100;
+constexpr int FailedConnectPauseMs = 40;
+constexpr int MaxKeepAliveFailures = 4;
+constexpr int StartTimeoutMs = 5000;
+const char *const UserAgent = "Kestro (Kestro 1.0)";
+
+MachineInfo currentMachineInfo()
+{
+    return MachineInfo{machineName(), machineIP(), machineMacAddress(), readClientVersion(), true};
+}
+
+QString socketStateName(QAbstractSocket::SocketState state)
+{
+    return QStringLiteral("QAbstractSocket::")
+        + QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(state));
+}
+} // namespace
+
+desktop_rtsp::desktop_rtsp(KSWindowParam *param)
+    : param(param)
+{
+}
+
+desktop_rtsp::~desktop_rtsp()
+{
+    QLOG_DEBUG() << "desktop_rtsp::~desktop_rtsp";
+    delete sessionThread;
+}
+
+void desktop_rtsp::startRTSP()
+{
+    QLOG_DEBUG() << "startRTSP start";
+    QMutexLocker lock(&mutex);
+    sessionThread = new QThread;
+    moveToThread(sessionThread);
+    connect(sessionThread, SIGNAL(started()), this, SLOT(doWork()));
+    sessionThread->start(QThread::InheritPriority);
+    if (!flags.waitUntilRunning(StartTimeoutMs))
+        QLOG_ERROR() << "startRTSP: session thread did not start within" << StartTimeoutMs << "ms";
+    QLOG_DEBUG() << "startRTSP over";
+}
+
+void desktop_rtsp::stopRTSP()
+{
+    QLOG_DEBUG() << "stopRTSP begin";
+    QMutexLocker lock(&mutex);
+    flags.requestStopAndWait();
+    if (sessionThread)
+        sessionThread->wait();
+    QLOG_DEBUG() << "stopRTSP over";
+}
+
+void desktop_rtsp::raise(int event, int *data)
+{
+    if (param->callback)
+        param->callback(param, event, data);
+}
+
+void desktop_rtsp::doWork()
+{
+    QLOG_DEBUG() << "desktop_rtsp doWork start";
+    flags.begin();
+    aspectRatio = getAspectRatio();
+    PowerInhibit awake;
+    awake.inhibit(QStringLiteral("Casting the screen"));
+    attempt = 0;
+    retried = false;
+    connectedReported = false;
+    address = QString::fromUtf8(param->ip);
+    param->status.store(1);
+
+    for (;;) {
+        QLOG_DEBUG() << "Start connect to " << address;
+        socket = new QTcpSocket;
+        socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
+        if (socket->waitForConnected(ConnectTimeoutMs)) {
+            startMirror();
+            keepAliveFailures = 0;
+            CSeq = 0;
+            keepAliveLoop();
+            endConnection();
+        } else {
+            QThread::msleep(FailedConnectPauseMs);
+        }
+        delete socket;
+        socket = nullptr;
+        if (flags.stopRequested() || !reconnectWait())
+            break;
+    }
+
+    awake.release();
+    param->status.store(0);
+    address.clear();
+    QLOG_DEBUG() << "desktop_rtsp doWork exit";
+    flags.end();
+    sessionThread->quit();
+}
+
+bool desktop_rtsp::reconnectWait()
+{
+    // The first retry after a start or a long connection comes at once; the
+    // following ones at least ReconnectSpacingMs apart.
+    while (retried && quint32(tickCountMs() - lastRetry) < quint32(ReconnectSpacingMs)) {
+        if (flags.stopRequested())
+            return false;
+        QThread::msleep(LoopSleepMs);
+    }
+    if (flags.stopRequested())
+        return false;
+    lastRetry = tickCountMs();
+    retried = true;
+    QLOG_INFO() << "Rtsp do reconnecting..." << attempt;
+    if (attempt >= param->reconnectLimit) {
+        raise(STREAM_RECONNECT_EXHAUSTED, &attempt);
+    } else {
+        raise(STREAM_RECONNECTING, &attempt);
+        ++attempt;
+    }
+    return true;
+}
+
+void desktop_rtsp::keepAliveLoop()
+{
+    quint32 lastKeepAlive = 0;
+    quint32 lastStatistics = 0;
+    bool keepAliveSent = false;
+    while (!flags.stopRequested() && video->status() == 0) {
+        video->setDrawCursor(mousePort > 0 ? false : getMouseEnable() == 1);
+        attempt = 0;
+        if (!connectedReported) {
+            raise(STREAM_CONNECTED, nullptr);
+            QLOG_DEBUG() << "Streaming is already connected...";
+            connectedReported = true;
+        }
+        const int ratio = getAspectRatio();
+        if (ratio != aspectRatio) {
+            aspectRatio = ratio;
+            sendRequestSetParameter();
+        }
+        if (!keepAliveSent || quint32(tickCountMs() - lastKeepAlive) >= 1000u) {
+            if (sendRequestOptions() < 0) {
+                if (++keepAliveFailures >= MaxKeepAliveFailures)
+                    break;
+            } else {
+                keepAliveFailures = 0;
+            }
+            lastKeepAlive = tickCountMs();
+            keepAliveSent = true;
+        } else {
+            QThread::msleep(LoopSleepMs);
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            keepAliveFailures = MaxKeepAliveFailures;
+            QLOG_INFO() << "Rtsp socket exit with socket state: " << socketStateName(socket->state()).toLatin1().constData();
+            break;
+        }
+        if (quint32(tickCountMs() - lastStatistics) > 1000u) {
+            lastStatistics = tickCountMs();
+            QString text = video->statisticsText();
+            emit notifyFPS(&text);
+        }
+    }
+}
+
+void desktop_rtsp::endConnection()
+{
+    if (keepAliveFailures < MaxKeepAliveFailures && video->status() <= 0) {
+        QLOG_INFO() << "Rtsp send Teardown server ui...";
+        sendRequestTeardown();
+        raise(STREAM_STOPPED, nullptr);
+    } else {
+        QLOG_ERROR() << "Rtsp exit and begin reconnecting ";
+    }
+    if (command && command->keepMirroring.load() == 0) {
+        flags.requestStop();
+        raise(STREAM_STOPPED_BY_RECEIVER, nullptr);
+    }
+    stopMirror();
+}
+
+void desktop_rtsp::startMirror()
+{
+    sendRequestSetupWindow();
+
+    video = new desktop_namager(address);
+    video->setWindow(param->hwnd);
+    video->start();
+
+    sendRequestSetup();
+
+    const bool drawCursor = !(mousePort > 0 && !isExtendedScreen());
+    video->setDrawCursor(drawCursor);
+
+    command = new desktop_status_monitor(address);
+}
+
+void desktop_rtsp::stopMirror()
+{
+    QLOG_DEBUG() << "desktop_rtsp stopMirror begin\n";
+    video->stop();
+    delete video;
+    video = nullptr;
+    delete command;
+    command = nullptr;
+    QLOG_DEBUG() << "desktop_rtsp stopMirror over\n";
+}
+
+QByteArray desktop_rtsp::nextRequestHead(const char *method, const QString &extraHeaders, int contentLength)
+{
+    // One-pass substitution: nothing in the address can be taken for a
+    // later placeholder.
+    const QString head = QStringLiteral("%1 rtsp://%2 RTSP/1.0\r\nCSeq: %3\r\nUser-Agent: %4\r\n%5\r\n")
+                             .arg(QLatin1String(method), address, QString::number(CSeq), QLatin1String(UserAgent),
+                                  extraHeaders.arg(contentLength));
+    ++CSeq;
+    return head.toLatin1();
+}
+
+void desktop_rtsp::writeRequest(const QByteArray &head, const QByteArray &body)
+{
+    // A reply that came late for the previous request must not be read as
+    // the reply to this one.
+    ReplyReader::drainSocket(*socket);
+    socket->write(head);
+    if (!body.isEmpty())
+        socket->write(body);
+    socket->flush();
+}
+
+QByteArray desktop_rtsp::readReplyFor(int cseq)
+{
+    // A reply that names another request is a late one for an earlier
+    // request: skip it and keep waiting for ours within the same time.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int left = ReplyTimeoutMs - int(waited.elapsed());
+        if (left <= 0)
+            return QByteArray();
+        const ReplyReader reply = ReplyReader::readReply(*socket, left);
+        if (!reply.isComplete())
+            return QByteArray();
+        const QByteArray named = reply.header("CSeq").trimmed();
+        if (named.isEmpty() || named.toInt() == cseq)
+            return reply.body();
+    }
+}
+
+void desktop_rtsp::sendRequestSetupWindow()
+{
+    const QByteArray body = buildMachinePlist(currentMachineInfo());
+    const QString extra = QStringLiteral("AspectRatio: %1\r\nContent-Length: %2\r\n")
+                              .arg(QString::number(getAspectRatio()), QStringLiteral("%1"));
+    const int cseq = CSeq;
+    writeRequest(nextRequestHead("SETUP", extra, body.size()), body);
+    readReplyFor(cseq);
+}
+
+void desktop_rtsp::sendRequestSetup()
+{
+    const QByteArray body = buildAudioPlist();
+    const int cseq = CSeq;
+    writeRequest(nextRequestHead("SETUP", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
+    QByteArray replyBody = readReplyFor(cseq);
+    if (replyBody.size() > MaxAudioReplyBody) {
+        QLOG_WARN() << "Audio setup reply body of" << replyBody.size() << "bytes refused";
+        replyBody.clear();
+    }
+    const AudioSetupPorts ports = parseAudioSetupReply(replyBody);
+    dataPort = qMax(ports.dataPort, 0);
+    controlPort = qMax(ports.controlPort, 0);
+    if (ports.mousePort >= 0) {
+        mousePort = ports.mousePort;
+        QLOG_INFO() << "Mouse port: " << mousePort;
+    }
+}
+
+int desktop_rtsp::sendRequestOptions()
+{
+    ReplyReader::drainSocket(*socket);
+    const qint64 written = socket->write(nextRequestHead("OPTIONS", QStringLiteral("Content-Length: %1\r\n"), 0));
+    if (written < 0) {
+        QLOG_INFO() << "RTSP Send Heart beat failed " << socket->errorString();
+        return int(written);
+    }
+    socket->flush();
+    qint64 received = 0;
+    if (socket->waitForReadyRead(KeepAliveReplyMs))
+        received = socket->readAll().size();
+    QLOG_INFO() << "(" << CSeq << ")" << "HeartBeat: " << keepAliveFailures;
+    return received > 0 ? 0 : -1;
+}
+
+void desktop_rtsp::sendRequestSetParameter()
+{
+    ReplyReader::drainSocket(*socket);
+    const QString extra = QStringLiteral("Content-Length: %1\r\nAspectRatio: %2\r\n")
+                              .arg(QStringLiteral("%1"), QString::number(aspectRatio));
+    const qint64 written = socket->write(nextRequestHead("SET_PARAMETER", extra, 0));
+    if (written < 0) {
+        QLOG_INFO() << "RTSP SetParameter failed " << socket->errorString();
+        return;
+    }
+    socket->flush();
+    if (socket->waitForReadyRead(KeepAliveReplyMs))
+        socket->readAll();
+}
+
+void desktop_rtsp::sendRequestTeardown()
+{
+    qDebug() << "desktop_rtsp sendRequestTeardown";
+    const QByteArray body = buildMachinePlist(currentMachineInfo());
+    writeRequest(nextRequestHead("TEARDOWN", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
+    socket->waitForBytesWritten(1000);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "WorkerFlags.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class QTcpSocket;
+class QThread;
+class desktop_namager;
+class desktop_status_monitor;
+struct KSWindowParam;
+
+// One cast: the RTSP-style session on TCP 51040 and the media and input
+// workers of each connection, reconnecting until the caller stops it.
+class desktop_rtsp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit desktop_rtsp(KSWindowParam *param);
+    ~desktop_rtsp() override;
+
+    // Returns once the session thread has begun.
+    void startRTSP();
+    // Returns after the session has ended its work and its thread finished.
+    void stopRTSP();
+
+    static constexpr int SessionPort = 51040;
+    static constexpr int ConnectTimeoutMs = 6000;
+    static constexpr int ReplyTimeoutMs = 2000;
+    static constexpr int KeepAliveReplyMs = 1000;
+    static constexpr int ReconnectSpacingMs = 4000;
+    static constexpr int MaxAudioReplyBody = 4096;
+
+signals:
+    void notifyStatus(int status);
+    void notifyFPS(QString *log);
+
+public slots:
+    void doWork();
+
+private:
+    void startMirror();
+    void stopMirror();
+    void keepAliveLoop();
+    void endConnection();
+    bool reconnectWait();
+    void raise(int event, int *data);
+
+    void sendRequestSetupWindow();
+    void sendRequestSetup();
+    int sendRequestOptions();
+    void sendRequestSetParameter();
+    void sendRequestTeardown();
+    QByteArray nextRequestHead(const char *method, const QString &extraHeaders, int contentLength);
+    void writeRequest(const QByteArray &head, const QByteArray &body);
+    QByteArray readReplyFor(int cseq);
+
+    QTcpSocket *socket = nullptr;
+    desktop_namager *video = nullptr;
+    desktop_status_monitor *command = nullptr;
+    QThread *sessionThread = nullptr;
+    QString address;
+    QMutex mutex;
+    int port = SessionPort;
+    int dataPort = 0;
+    int controlPort = 0;
+    int mousePort = 0;
+    int CSeq = 0;
+    WorkerFlags flags;
+    int keepAliveFailures = 0;
+    int attempt = 0;
+    quint32 lastRetry = 0;
+    bool retried = false;
+    bool connectedReported = false;
+    int aspectRatio = 0;
+    KSWindowParam *param;
+};

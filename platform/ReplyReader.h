@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+class QAbstractSocket;
+class QIODevice;
+
+// Reads one RTSP/HTTP-style reply: a status line of exactly three parts, header
+// lines up to the empty line, then the body that Content-Length announces.
+// Fed incrementally; it never takes bytes past the end of its message, so
+// whatever follows stays on the device for the caller.
+class ReplyReader
+{
+public:
+    enum State { Waiting, Complete, Aborted };
+
+    static constexpr int DefaultMaxSize = 16000;
+
+    explicit ReplyReader(int maxSize = DefaultMaxSize);
+
+    // Takes what the device has available now; never blocks.
+    void readFromSocket(QIODevice *device);
+
+    State state() const { return m_state; }
+    bool isComplete() const { return m_state == Complete; }
+    bool isAborted() const { return m_state == Aborted; }
+
+    // The three parts of the status line.
+    QByteArray version() const { return m_version; }
+    QByteArray statusCode() const { return m_statusCode; }
+    QByteArray reason() const { return m_reason; }
+
+    // The value of the first header whose name is exactly `name`, or empty.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+
+    // The body of a complete reply; empty while waiting and after an abort.
+    QByteArray body() const;
+
+    // Reads one reply from a blocking socket, waiting for more bytes until the
+    // reply is complete or aborted, the socket closes, or totalTimeoutMs
+    // have passed in all.
+    static ReplyReader readReply(QAbstractSocket &socket, int totalTimeoutMs, int maxSize = DefaultMaxSize);
+
+    // Drops every byte the socket holds or has received by now, so that a
+    // late or surplus reply is not taken for the next one. Returns the count.
+    static qint64 drainSocket(QAbstractSocket &socket);
+
+private:
+    void readLines(QIODevice *device);
+    void readBody(QIODevice *device);
+    void takeLine(QByteArray line);
+    void parseFirstLine(const QByteArray &line);
+    void parseHeaderLine(const QByteArray &line);
+    void endOfHeaders();
+    void abort();
+
+    enum Phase { FirstLine, Headers, Body, Done };
+
+    int m_maxSize;
+    State m_state = Waiting;
+    Phase m_phase = FirstLine;
+    qint64 m_size = 0;
+    qint64 m_expectedBody = 0;
+    QByteArray m_line;
+    QByteArray m_version;
+    QByteArray m_statusCode;
+    QByteArray m_reason;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_body;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+
+// The running and stop-request flags a polling worker shares with the thread
+// that starts and stops it. Waits poll in 20 ms steps.
+class WorkerFlags
+{
+public:
+    static constexpr int PollMs = 20;
+
+    // Called by the work routine when it begins and when it has ended.
+    void begin();
+    void end();
+
+    bool isRunning() const { return m_running.load() != 0; }
+    bool stopRequested() const { return m_stopRequested.load() != 0; }
+    bool isWorking() const { return isRunning() && !stopRequested(); }
+    // Lets the work routine end itself, as a stop request would.
+    void requestStop() { m_stopRequested.store(1); }
+
+    // Waits until the routine has begun; false after timeoutMs.
+    bool waitUntilRunning(int timeoutMs) const;
+    // Asks a running routine to stop and waits until it has returned. Waiting
+    // for the routine (not for the request flag) cannot miss a routine that
+    // ended by itself just before the request was set.
+    void requestStopAndWait();
+
+private:
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_stopRequested{0};
+};

@@ -1,0 +1,338 @@
+#include "LogHub.h"
+#include "ReplyReader.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+using namespace QsLogging;
+
+namespace {
+
+// A sequential device whose bytes arrive when the test feeds them.
+class FedDevice : public QIODevice
+{
+public:
+    FedDevice() { open(QIODevice::ReadOnly); }
+    void feed(const QByteArray &bytes) { m_pending += bytes; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
+    QByteArray rest() { return readAll(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(maxSize, m_pending.size());
+        memcpy(data, m_pending.constData(), size_t(n));
+        m_pending.remove(0, int(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_pending;
+};
+
+class CaptureDestination : public Destination
+{
+public:
+    void write(const QString &line, LogLevel) override
+    {
+        QMutexLocker lock(&mutex);
+        lines << line;
+    }
+    bool isValid() override { return true; }
+    QStringList take()
+    {
+        LogHub::instance().flush(5000);
+        QMutexLocker lock(&mutex);
+        QStringList out;
+        out.swap(lines);
+        return out;
+    }
+
+private:
+    QMutex mutex;
+    QStringList lines;
+};
+
+// Plays a script of (pause, bytes) steps to the first client, then closes or
+// waits for the client to go.
+class ScriptedPeer : public QThread
+{
+public:
+    struct Step
+    {
+        int pauseMs;
+        QByteArray bytes;
+    };
+    ScriptedPeer(QVector<Step> steps, bool closeAtEnd)
+        : m_steps(std::move(steps))
+        , m_closeAtEnd(closeAtEnd)
+    {
+    }
+    ~ScriptedPeer() override { wait(); }
+    quint16 startAndGetPort()
+    {
+        start();
+        m_ready.acquire();
+        return m_port;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        m_port = server.serverPort();
+        m_ready.release();
+        if (!server.waitForNewConnection(5000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        for (const Step &step : m_steps) {
+            QThread::msleep(ulong(step.pauseMs));
+            socket->write(step.bytes);
+            socket->waitForBytesWritten(2000);
+        }
+        if (m_closeAtEnd) {
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(2000);
+        } else {
+            socket->waitForDisconnected(5000);
+        }
+    }
+
+private:
+    QVector<Step> m_steps;
+    bool m_closeAtEnd;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+struct Outcome
+{
+    ReplyReader::State state;
+    QByteArray code;
+    QByteArray body;
+    QByteArray rest;
+};
+
+Outcome feedInChunks(const QByteArray &input, const QVector<int> &cuts, int maxSize)
+{
+    FedDevice device;
+    ReplyReader reader(maxSize);
+    int from = 0;
+    for (int cut : cuts) {
+        device.feed(input.mid(from, cut - from));
+        reader.readFromSocket(&device);
+        from = cut;
+    }
+    device.feed(input.mid(from));
+    reader.readFromSocket(&device);
+    return {reader.state(), reader.statusCode(), reader.body(), device.rest()};
+}
+
+QByteArray replyWithBody(int bodySize)
+{
+    return "RTSP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n\r\n"
+        + QByteArray(bodySize, 'x');
+}
+
+// Header lines of a reply that, with its body, fills `total` bytes exactly.
+QByteArray replyOfTotalSize(int total)
+{
+    const int headSize = int(qstrlen("RTSP/1.0 200 OK\r\nContent-Length: 00000\r\n\r\n"));
+    const int bodySize = total - headSize;
+    return "RTSP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(bodySize).rightJustified(5, '0')
+        + "\r\n\r\n" + QByteArray(bodySize, 'b');
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReplyReader::State)
+
+class ReplyReaderTest : public QObject
+{
+    Q_OBJECT
+
+    QSharedPointer<CaptureDestination> capture{new CaptureDestination};
+
+private slots:
+    void initTestCase()
+    {
+        LogHub::instance().setLoggingLevel(TraceLevel);
+        LogHub::instance().addDestination(capture);
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("maxSize");
+        QTest::addColumn<ReplyReader::State>("state");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<QString>("warning");
+
+        const int dflt = ReplyReader::DefaultMaxSize;
+        const QByteArray second = "RTSP/1.0 200 OK\r\nCSeq: 2\r\n\r\n";
+
+        QTest::newRow("body") << QByteArray("RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 5\r\n\r\nhello") << dflt
+                              << ReplyReader::Complete << QByteArray("200") << QByteArray("hello") << QByteArray()
+                              << QString();
+        QTest::newRow("no Content-Length") << QByteArray("RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\nextra") << dflt
+                                           << ReplyReader::Complete << QByteArray("200") << QByteArray()
+                                           << QByteArray("extra") << QString();
+        QTest::newRow("Content-Length 0") << QByteArray("RTSP/1.0 454 Missing\r\nContent-Length: 0\r\n\r\n") << dflt
+                                          << ReplyReader::Complete << QByteArray("454") << QByteArray()
+                                          << QByteArray() << QString();
+        QTest::newRow("two-word reason") << QByteArray("RTSP/1.0 200 Very OK\r\nContent-Length: 2\r\n\r\nab") << dflt
+                                         << ReplyReader::Aborted << QByteArray() << QByteArray()
+                                         << QByteArray("Content-Length: 2\r\n\r\nab")
+                                         << QStringLiteral("HttpRequest: received broken HTTP request, invalid first line");
+        QTest::newRow("double blank") << QByteArray("RTSP/1.0  200 OK\r\n\r\n") << dflt << ReplyReader::Aborted
+                                      << QByteArray() << QByteArray() << QByteArray("\r\n")
+                                      << QStringLiteral("HttpRequest: received broken HTTP request, invalid first line");
+        QTest::newRow("lower-case content-length")
+            << QByteArray("RTSP/1.0 200 OK\r\ncontent-length: 5\r\n\r\nhello") << dflt << ReplyReader::Complete
+            << QByteArray("200") << QByteArray() << QByteArray("hello") << QString();
+        QTest::newRow("LF-only lines") << QByteArray("RTSP/1.0 200 OK\nContent-Length: 3\n\nabc") << dflt
+                                       << ReplyReader::Complete << QByteArray("200") << QByteArray("abc")
+                                       << QByteArray() << QString();
+        QTest::newRow("header without colon skipped")
+            << QByteArray("RTSP/1.0 200 OK\r\nnonsense\r\nContent-Length: 1\r\n\r\nz") << dflt << ReplyReader::Complete
+            << QByteArray("200") << QByteArray("z") << QByteArray()
+            << QStringLiteral("HttpRequest: received broken HTTP header");
+        QTest::newRow("unreadable Content-Length")
+            << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: -4\r\n\r\nabcd") << dflt << ReplyReader::Aborted
+            << QByteArray("200") << QByteArray() << QByteArray("abcd")
+            << QStringLiteral("HttpRequest: received broken HTTP header, invalid Content-Length");
+        QTest::newRow("back to back") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab" + second) << dflt
+                                      << ReplyReader::Complete << QByteArray("200") << QByteArray("ab") << second
+                                      << QString();
+
+        const QByteArray big = replyWithBody(20000);
+        const int headSize = big.indexOf("\r\n\r\n") + 4;
+        QTest::newRow("body over the default limit")
+            << big << dflt << ReplyReader::Aborted << QByteArray("200") << QByteArray() << big.mid(headSize)
+            << QStringLiteral("HttpRequest: expected body is too large");
+        const QByteArray full = replyOfTotalSize(dflt);
+        QTest::newRow("exactly the default limit") << full << dflt << ReplyReader::Complete << QByteArray("200")
+                                                   << full.mid(headSize) << QByteArray() << QString();
+        const QByteArray over = replyOfTotalSize(dflt + 1);
+        QTest::newRow("one byte over the default limit")
+            << over << dflt << ReplyReader::Aborted << QByteArray("200") << QByteArray() << over.mid(headSize)
+            << QStringLiteral("HttpRequest: expected body is too large");
+        const QByteArray longLine = "RTSP/1.0 200 OK\r\nX-Long: " + QByteArray(200, 'l') + "\r\n\r\n";
+        QTest::newRow("header lines over the limit")
+            << longLine << 100 << ReplyReader::Aborted << QByteArray("200") << QByteArray() << longLine.mid(101)
+            << QStringLiteral("HttpRequest: expected body is too large");
+    }
+
+    void reads()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, maxSize);
+        QFETCH(ReplyReader::State, state);
+        QFETCH(QByteArray, code);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, rest);
+        QFETCH(QString, warning);
+
+        capture->take();
+        const auto check = [&](const Outcome &o, const QString &how) {
+            if (o.state != state || o.body != body || o.rest != rest || (state == ReplyReader::Complete && o.code != code))
+                QTest::qFail(qPrintable(how), __FILE__, __LINE__);
+            return !QTest::currentTestFailed();
+        };
+
+        const Outcome whole = feedInChunks(input, {}, maxSize);
+        QCOMPARE(whole.state, state);
+        QCOMPARE(whole.body, body);
+        QCOMPARE(whole.rest, rest);
+        if (state == ReplyReader::Complete)
+            QCOMPARE(whole.code, code);
+        const QStringList lines = capture->take();
+        if (warning.isEmpty()) {
+            QVERIFY2(lines.filter(QStringLiteral("WARN")).isEmpty(), qPrintable(lines.join('\n')));
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(QStringLiteral("WARN ")), qPrintable(lines.first()));
+            QVERIFY2(lines.first().contains(QLatin1Char(' ') + warning), qPrintable(lines.first()));
+        }
+
+        QVector<int> everyByte;
+        for (int i = 1; i < input.size(); ++i)
+            everyByte << i;
+        QVERIFY(check(feedInChunks(input, everyByte, maxSize), QStringLiteral("byte by byte")));
+
+        // Two chunks, cut at every boundary (a sample of them for the big rows).
+        const int step = input.size() > 2000 ? 97 : 1;
+        for (int cut = 1; cut < input.size(); cut += step) {
+            if (!check(feedInChunks(input, {cut}, maxSize), QStringLiteral("cut at %1").arg(cut)))
+                return;
+        }
+    }
+
+    void headerLookupIsExact()
+    {
+        FedDevice device;
+        device.feed("RTSP/1.0 200 OK\r\nCSeq:  7 \r\nSession: a:b\r\n\r\n");
+        ReplyReader reader;
+        reader.readFromSocket(&device);
+        QVERIFY(reader.isComplete());
+        QCOMPARE(reader.version(), QByteArray("RTSP/1.0"));
+        QCOMPARE(reader.reason(), QByteArray("OK"));
+        QCOMPARE(reader.header("CSeq"), QByteArray("7"));
+        QCOMPARE(reader.header("Session"), QByteArray("a:b"));
+        QVERIFY(!reader.hasHeader("cseq"));
+    }
+
+    void readReplyWaitsForALateHalfAndDrainLeavesNothing()
+    {
+        const QByteArray next = "RTSP/1.0 200 OK\r\nCSeq: 9\r\n\r\n";
+        ScriptedPeer peer({{0, "RTSP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nab"}, {150, "cd" + next}}, false);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
+        QVERIFY(socket.waitForConnected(3000));
+
+        const ReplyReader reply = ReplyReader::readReply(socket, 5000);
+        QVERIFY(reply.isComplete());
+        QCOMPARE(reply.body(), QByteArray("abcd"));
+
+        QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.waitForReadyRead(100));
+        QCOMPARE(ReplyReader::drainSocket(socket), qint64(next.size()));
+        QCOMPARE(socket.bytesAvailable(), qint64(0));
+        socket.disconnectFromHost();
+    }
+
+    void readReplyGivesUp_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("silent peer") << QByteArray() << false;
+        QTest::newRow("peer closes mid-body") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nab") << true;
+    }
+
+    void readReplyGivesUp()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, close);
+        ScriptedPeer peer({{0, sent}}, close);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
+        QVERIFY(socket.waitForConnected(3000));
+
+        const ReplyReader reply = ReplyReader::readReply(socket, close ? 10000 : 300);
+        QCOMPARE(reply.state(), ReplyReader::Waiting);
+        QVERIFY(reply.body().isEmpty());
+        socket.abort();
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplyReaderTest)
+#include "tst_replyreader.moc"

@@ -1,0 +1,257 @@
+#include "EventRecorder.h"
+#include "KSWindowsSDK.h"
+#include "LogCapture.h"
+#include "ReceiverSimulator.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// One engine object on a record aimed at the simulator.
+struct Caster {
+    explicit Caster(const QString &address, int reconnectLimit = 4)
+        : engine(&param)
+    {
+        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
+        param.ip = ip;
+        param.reconnectLimit = reconnectLimit;
+        events.attach(param);
+    }
+    ~Caster() { engine.KSStopStreaming(); }
+
+    char ip[32] = {};
+    KSWindowParam param;
+    KSWindowsSDK engine;
+    EventRecorder events;
+};
+
+QList<QString> headerNames(const QJsonObject &request)
+{
+    QList<QString> names;
+    for (const auto &h : ReceiverSimulator::headers(request))
+        names.append(h.first);
+    return names;
+}
+
+QString header(const QJsonObject &request, const QString &name)
+{
+    for (const auto &h : ReceiverSimulator::headers(request)) {
+        if (h.first == name)
+            return h.second;
+    }
+    return QString();
+}
+
+QJsonObject stream0(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("body")).toObject().value(QStringLiteral("streams")).toArray().at(0).toObject();
+}
+
+QList<int> cseqs(const QList<QJsonObject> &requests)
+{
+    QList<int> out;
+    for (const QJsonObject &r : requests)
+        out.append(r.value(QStringLiteral("cseq")).toInt());
+    return out;
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+    QString address;
+    QSharedPointer<LogCapture> log;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+        address = testenv::uniqueLoopbackAddress();
+        log = LogCapture::install();
+    }
+
+    void init()
+    {
+        setAspectRatio(0);
+        log->clear();
+    }
+
+    void sessionRequestsAreExactAndStopTearsDown()
+    {
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
+        QVERIFY(cast.engine.KSGetStreamingStatus());
+        QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 3, 6000));
+        cast.engine.KSSetAspectRatioMode(ASPECT_FULL_SCREEN);
+        QVERIFY(sim.waitForRequests(QStringLiteral("SET_PARAMETER"), 1, 4000));
+        QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 4, 4000));
+        cast.engine.KSStopStreaming();
+        QVERIFY(!cast.engine.KSGetStreamingStatus());
+        QVERIFY(sim.waitForRequests(QStringLiteral("TEARDOWN"), 1, 3000));
+        QCOMPARE(cast.events.codes(), QList<int>({STREAM_CONNECTED, STREAM_STOPPED}));
+
+        const QList<QJsonObject> all = sim.requests();
+        QVERIFY(all.size() >= 8);
+        const QJsonObject machine = all[0];
+        const QJsonObject audio = all[1];
+        QCOMPARE(machine.value(QStringLiteral("method")).toString(), QStringLiteral("SETUP"));
+        QCOMPARE(headerNames(machine), QList<QString>({"CSeq", "User-Agent", "AspectRatio", "Content-Length"}));
+        QCOMPARE(header(machine, QStringLiteral("CSeq")), QStringLiteral("0"));
+        QCOMPARE(header(machine, QStringLiteral("AspectRatio")), QStringLiteral("0"));
+        QCOMPARE(machine.value(QStringLiteral("uri")).toString(), QStringLiteral("rtsp://") + address);
+        const QJsonObject info = stream0(machine);
+        QCOMPARE(info.value(QStringLiteral("type")).toInt(), 110);
+        QCOMPARE(info.value(QStringLiteral("windowStream")).toBool(), true);
+        QCOMPARE(info.value(QStringLiteral("window8upVersion")).toBool(), true);
+        QVERIFY(!info.value(QStringLiteral("machine_name")).toString().isEmpty());
+        QCOMPARE(info.value(QStringLiteral("machine_version")).toString(), QStringLiteral("1.0.0.0"));
+        QVERIFY(info.contains(QStringLiteral("machine_ip")));
+        QVERIFY(info.contains(QStringLiteral("machine_mac_address")));
+
+        QCOMPARE(header(audio, QStringLiteral("CSeq")), QStringLiteral("1"));
+        QCOMPARE(headerNames(audio), QList<QString>({"CSeq", "User-Agent", "Content-Length"}));
+        QCOMPARE(stream0(audio).value(QStringLiteral("type")).toInt(), 96);
+        QCOMPARE(stream0(audio).value(QStringLiteral("audioFormat")).toInt(), 16777216);
+
+        // The counter restarts at 0 after the set-up; every later request
+        // takes the next number.
+        QList<int> after;
+        for (int i = 2; i < all.size(); ++i)
+            after.append(all[i].value(QStringLiteral("cseq")).toInt());
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(after[i], i);
+
+        const QJsonObject options = sim.requests(QStringLiteral("OPTIONS")).first();
+        QCOMPARE(ReceiverSimulator::raw(options),
+                 QByteArray("OPTIONS rtsp://") + address.toLatin1()
+                     + " RTSP/1.0\r\nCSeq: 0\r\nUser-Agent: Kestro (Kestro 1.0)\r\nContent-Length: 0\r\n\r\n");
+
+        const QList<QJsonObject> setParameter = sim.requests(QStringLiteral("SET_PARAMETER"));
+        QCOMPARE(setParameter.size(), 1);
+        QCOMPARE(headerNames(setParameter[0]), QList<QString>({"CSeq", "User-Agent", "Content-Length", "AspectRatio"}));
+        QCOMPARE(header(setParameter[0], QStringLiteral("AspectRatio")), QStringLiteral("1"));
+        QCOMPARE(header(setParameter[0], QStringLiteral("Content-Length")), QStringLiteral("0"));
+
+        const QJsonObject teardown = sim.requests(QStringLiteral("TEARDOWN")).first();
+        QCOMPARE(teardown, all.last());
+        QCOMPARE(stream0(teardown).value(QStringLiteral("type")).toInt(), 110);
+
+        // Keep-alives once a second.
+        const QList<QJsonObject> keepAlives = sim.requests(QStringLiteral("OPTIONS"));
+        for (int i = 1; i < keepAlives.size(); ++i) {
+            const double gap = keepAlives[i].value(QStringLiteral("t")).toDouble()
+                - keepAlives[i - 1].value(QStringLiteral("t")).toDouble();
+            QVERIFY2(gap >= 900 && gap <= 1600, qPrintable(QString::number(gap)));
+        }
+    }
+
+    void reconnectsAfterALostSessionContinuingTheSequence()
+    {
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({QStringLiteral("--fault"), QStringLiteral("close-session=2"),
+                            QStringLiteral("--fault-connections"), QStringLiteral("1")}),
+                 qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_RECONNECTING));
+        QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 4, 8000));
+        cast.engine.KSStopStreaming();
+
+        // The second connection's set-up continues the first one's numbers
+        // (which had restarted at 0 for the keep-alives); its keep-alives
+        // restart at 0 again.
+        const QList<int> setups = cseqs(sim.requests(QStringLiteral("SETUP")));
+        QCOMPARE(setups.size(), 4);
+        QCOMPARE(setups.mid(0, 2), QList<int>({0, 1}));
+        QVERIFY(setups[2] >= 2);
+        QCOMPARE(setups[3], setups[2] + 1);
+        const QList<int> keepAlives = cseqs(sim.requests(QStringLiteral("OPTIONS")));
+        QCOMPARE(keepAlives.mid(0, 2), QList<int>({0, 1}));
+        QCOMPARE(keepAlives.last() < setups[2], true);
+        QCOMPARE(cast.events.codes(), QList<int>({STREAM_CONNECTED, STREAM_RECONNECTING, STREAM_STOPPED}));
+        QCOMPARE(cast.events.events().at(1).data, 0);
+        QVERIFY(!log->matching(QStringLiteral("Rtsp socket exit with socket state:  QAbstractSocket::")).isEmpty());
+    }
+
+    void retriesAreSpacedAndCountedUpToTheLimit()
+    {
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({QStringLiteral("--fault"), QStringLiteral("refuse")}), qPrintable(sim.output()));
+        Caster cast(address, 4);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_RECONNECT_EXHAUSTED, 2, 30000));
+        cast.engine.KSStopStreaming();
+
+        const QList<EventRecorder::Event> events = cast.events.events();
+        QVERIFY(events.size() >= 6);
+        const QList<int> expectedData = {0, 1, 2, 3, 4, 4};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(events[i].code, i < 4 ? int(STREAM_RECONNECTING) : int(STREAM_RECONNECT_EXHAUSTED));
+            QCOMPARE(events[i].data, expectedData[i]);
+        }
+        QVERIFY(events[0].atMs < 1500);
+        for (int i = 1; i < 6; ++i)
+            QVERIFY2(events[i].atMs - events[i - 1].atMs >= 3950, qPrintable(QString::number(i)));
+        QVERIFY(!cast.events.codes().contains(STREAM_CONNECTED));
+    }
+
+    void audioSetupReplyVariants_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("mousePortRead");
+        QTest::newRow("normal") << QStringList() << true;
+        QTest::newRow("split") << QStringList{"--fault", "split"} << true;
+        QTest::newRow("two-word reason") << QStringList{"--fault", "two-word-reason"} << false;
+        QTest::newRow("body over 4096") << QStringList{"--fault", "big-body"} << false;
+        QTest::newRow("no mousePort") << QStringList{"--fault", "no-mouse-port"} << false;
+        QTest::newRow("late") << QStringList{"--fault", "late"} << false;
+    }
+    void audioSetupReplyVariants()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, mousePortRead);
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(args), qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 1, 10000));
+        cast.engine.KSStopStreaming();
+        QCOMPARE(!log->matching(QStringLiteral("Mouse port:  51050 ")).isEmpty(), mousePortRead);
+    }
+
+    void startTwiceAndParamChecks()
+    {
+        KSWindowParam empty;
+        KSWindowsSDK noAddress(&empty);
+        noAddress.KSStartStreaming();
+        noAddress.KSStopHeartBeat();
+        QCOMPARE(log->matching(QStringLiteral("KSWindowsSDK::KSStartStreaming  param error.")).size(), 1);
+        QCOMPARE(log->matching(QStringLiteral("KSWindowsSDK::KSStopHeartBeat  param error.")).size(), 1);
+        QVERIFY(!noAddress.KSGetStreamingStatus());
+
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartStreaming();
+        cast.engine.KSStartStreaming();
+        QCOMPARE(log->matching(QStringLiteral("Streaming is already running!")).size(), 1);
+        cast.engine.KSStopStreaming();
+        cast.engine.KSStopStreaming();
+        QCOMPARE(sim.requests(QStringLiteral("TEARDOWN")).size() <= 1, true);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"

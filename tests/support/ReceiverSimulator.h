@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// Runs castwell-receiver-sim, the stand-in receiver, as a child process for
+// one test: start() waits for its "ready" line, stop() ends it with SIGTERM
+// (then kill), and the record it writes can be read at any time.
+class ReceiverSimulator
+{
+public:
+    explicit ReceiverSimulator(const QString &bindAddress = QStringLiteral("127.0.0.2"));
+    ~ReceiverSimulator();
+    ReceiverSimulator(const ReceiverSimulator &) = delete;
+    ReceiverSimulator &operator=(const ReceiverSimulator &) = delete;
+
+    // extraArgs follow "--bind ADDR --record FILE", e.g. {"--fault", "late"}.
+    bool start(const QStringList &extraArgs = {}, int readyTimeoutMs = 5000);
+    // True when the simulator ended by itself with exit code 0.
+    bool stop(int timeoutMs = 3000);
+    bool isRunning() const;
+
+    QString bindAddress() const { return m_bindAddress; }
+    QString recordPath() const;
+    // Everything it printed so far (stdout and stderr), for failure messages.
+    QString output();
+
+    // The record, one object per line; a line still being written is skipped.
+    QList<QJsonObject> records() const;
+    // Filtered by channel ("session", "video", ...) and, if given, event.
+    QList<QJsonObject> records(const QString &channel, const QString &event = QString()) const;
+    // Session "request" records, all or of one method.
+    QList<QJsonObject> requests(const QString &method = QString()) const;
+
+    // Waits, running the event loop, until condition holds.
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+    // Waits until at least count records match.
+    bool waitForRecords(const QString &channel, const QString &event, int count = 1, int timeoutMs = 5000) const;
+    bool waitForRequests(const QString &method, int count = 1, int timeoutMs = 5000) const;
+
+    // Helpers for one request record.
+    static QList<QPair<QString, QString>> headers(const QJsonObject &request);
+    static QByteArray raw(const QJsonObject &record);
+
+private:
+    QString m_bindAddress;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+};

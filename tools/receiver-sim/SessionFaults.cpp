@@ -1,0 +1,81 @@
+#include "SessionFaults.h"
+
+namespace {
+
+bool takeCount(const QString &text, int *out)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0)
+        return false;
+    *out = n;
+    return true;
+}
+
+} // namespace
+
+bool SessionFaults::add(const QString &spec, QString *error)
+{
+    const int eq = spec.indexOf(QLatin1Char('='));
+    const QString name = eq < 0 ? spec : spec.left(eq);
+    const QString arg = eq < 0 ? QString() : spec.mid(eq + 1);
+    const bool counted = name == QLatin1String("close-session") || name == QLatin1String("no-options-reply");
+    if (eq >= 0 && !counted) {
+        *error = QStringLiteral("fault %1 takes no count").arg(name);
+        return false;
+    }
+
+    if (name == QLatin1String("silent")) {
+        silent = true;
+    } else if (name == QLatin1String("late")) {
+        late = true;
+    } else if (name == QLatin1String("split")) {
+        split = true;
+    } else if (name == QLatin1String("two-word-reason")) {
+        twoWordReason = true;
+    } else if (name == QLatin1String("big-body")) {
+        bigBody = true;
+    } else if (name == QLatin1String("no-mouse-port")) {
+        noMousePort = true;
+    } else if (name == QLatin1String("data-port-0")) {
+        dataPortZero = true;
+    } else if (name == QLatin1String("refuse")) {
+        refuse = true;
+    } else if (name == QLatin1String("close-session")) {
+        closeSession = true;
+        closeAfterOptions = -1;
+        if (eq >= 0 && (!takeCount(arg, &closeAfterOptions) || closeAfterOptions == 0)) {
+            *error = QStringLiteral("close-session=N needs N >= 1");
+            return false;
+        }
+    } else if (name == QLatin1String("no-options-reply")) {
+        limitOptionsReplies = true;
+        optionsReplies = 0;
+        if (eq >= 0 && !takeCount(arg, &optionsReplies)) {
+            *error = QStringLiteral("no-options-reply=K needs K >= 0");
+            return false;
+        }
+    } else {
+        *error = QStringLiteral("unknown fault %1").arg(spec);
+        return false;
+    }
+    m_specs << spec;
+    return true;
+}
+
+QString SessionFaults::help()
+{
+    return QStringLiteral(
+        "Faults (session port):\n"
+        "  silent              accept and read, never reply\n"
+        "  late                every reply 2500 ms late\n"
+        "  split               every reply in two writes 300 ms apart\n"
+        "  two-word-reason     status line \"RTSP/1.0 200 OK Fine\"\n"
+        "  big-body            audio SETUP reply body over 4096 bytes\n"
+        "  no-mouse-port       no \"mousePort\" in the audio SETUP reply\n"
+        "  data-port-0         \"dataPort\" 0 in the audio SETUP reply\n"
+        "  close-session[=N]   close the session after the audio SETUP reply,\n"
+        "                      or after the N-th OPTIONS request\n"
+        "  no-options-reply[=K] answer only the first K OPTIONS (default 0)\n"
+        "  refuse              do not listen on the session port\n");
+}

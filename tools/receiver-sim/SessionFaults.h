@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The misbehaviours the simulated receiver can show on its session port, so
+// that tests can drive the client through its failure paths.
+class SessionFaults
+{
+public:
+    // Takes one "--fault" value: NAME, or NAME=N for the faults that count.
+    bool add(const QString &spec, QString *error);
+
+    // The names given, as given (recorded at start).
+    QStringList specs() const { return m_specs; }
+
+    static QString help();
+
+    bool silent = false;
+    bool late = false;
+    bool split = false;
+    bool twoWordReason = false;
+    bool bigBody = false;
+    bool noMousePort = false;
+    bool dataPortZero = false;
+    bool refuse = false;
+    bool closeSession = false;
+    // With closeSession: close after this many OPTIONS requests; -1 closes
+    // right after the audio SETUP reply instead.
+    int closeAfterOptions = -1;
+    bool limitOptionsReplies = false;
+    // With limitOptionsReplies: how many OPTIONS are still answered.
+    int optionsReplies = 0;
+
+    static constexpr int LateReplyMs = 2500;
+    static constexpr int SplitGapMs = 300;
+
+private:
+    QStringList m_specs;
+};

@@ -1,0 +1,47 @@
+#include "SessionReplyBuilder.h"
+
+#include "AudioSetupReply.h"
+#include "RtspRequest.h"
+#include "SimulatorOptions.h"
+
+SessionReplyBuilder::SessionReplyBuilder(const SimulatorOptions &options, bool faulty)
+    : m_options(options)
+    , m_faulty(faulty)
+{
+}
+
+QByteArray SessionReplyBuilder::plain(const RtspRequest &request) const
+{
+    return reply(request, QByteArray());
+}
+
+QByteArray SessionReplyBuilder::audioSetup(const RtspRequest &request) const
+{
+    const SessionFaults &f = m_options.faults;
+    AudioSetupReply body;
+    body.dataPort = m_faulty && f.dataPortZero ? 0 : m_options.dataPort;
+    body.controlPort = m_options.controlPort;
+    body.mousePort = m_options.mousePort;
+    body.withMousePort = m_options.sendMousePort && !(m_faulty && f.noMousePort);
+    body.padding = m_faulty && f.bigBody ? BigBodyPadding : 0;
+    return reply(request, body.body());
+}
+
+int SessionReplyBuilder::splitPoint(const QByteArray &reply)
+{
+    const int headEnd = reply.indexOf("\r\n\r\n") + 4;
+    if (headEnd >= 4 && headEnd < reply.size())
+        return headEnd;
+    return reply.indexOf("\r\n") + 2;
+}
+
+QByteArray SessionReplyBuilder::reply(const RtspRequest &request, const QByteArray &body) const
+{
+    QByteArray out = m_faulty && m_options.faults.twoWordReason ? "RTSP/1.0 200 OK Fine\r\n" : "RTSP/1.0 200 OK\r\n";
+    bool hasCSeq = false;
+    const QString cseq = request.header(QStringLiteral("CSeq"), &hasCSeq);
+    if (hasCSeq)
+        out += "CSeq: " + cseq.toUtf8() + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    return out + body;
+}

@@ -1,0 +1,31 @@
+#include "QuitOnSignal.h"
+#include "Simulator.h"
+#include "SimulatorOptions.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    SimulatorOptions options;
+    QString error;
+    if (!options.parse(app.arguments().mid(1), &error)) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "castwell-receiver-sim: %s\n", qPrintable(error));
+        std::fputs(qPrintable(SimulatorOptions::usage()), error.isEmpty() ? stdout : stderr);
+        return error.isEmpty() ? 0 : 2;
+    }
+
+    QuitOnSignal quitOnSignal;
+    Simulator simulator(options);
+    if (!simulator.start(&error)) {
+        std::fprintf(stderr, "castwell-receiver-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
