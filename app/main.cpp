@@ -4,6 +4,7 @@
 #include "NetWorkDetailRunnable.h"
 #include "QsLog.h"
 #include "QuitOnSignal.h"
+#include "SavedAudioState.h"
 #include "SingleApplication.h"
 #include "StartupSteps.h"
 #include "VirtualMonitor.h"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     installDisplayDriverIfMissing();
     QThreadPool::globalInstance()->start(new NetWorkDetailRunnable, 0);
     logStartupReport();
+    // A cast that ended abnormally may have left the sound output switched.
+    SavedAudioState::restoreLeftOver(dataFolderPath() + QLatin1Char('/') + QLatin1String(SavedAudioState::FileName));
 
     int result = 0;
     {

@@ -4,3 +4,10 @@ option(CASTWELL_WERROR "Treat compiler warnings as errors" OFF)
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
+
+# AddressSanitizer + UndefinedBehaviorSanitizer build of everything.
+option(CASTWELL_SANITIZE "Build with ASan and UBSan" OFF)
+if(CASTWELL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

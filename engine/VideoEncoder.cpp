@@ -13,6 +13,8 @@ extern "C" {
 
 #include <QDebug>
 
+#include <chrono>
+
 #include <cstdio>
 #include <climits>
 #include <cstring>
@@ -51,6 +53,7 @@ struct VideoEncoder {
     // Set when a frame was dropped: without a key frame the receiver's
     // picture would stay damaged until the (hours away) next GOP.
     bool keyFrameNext = false;
+    int lastConvertMicros = 0;
 };
 
 namespace {
@@ -174,7 +177,11 @@ void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigne
     // The encoder may still reference the previous picture's planes.
     if (av_frame_make_writable(picture) < 0)
         return;
+    const auto convertStart = std::chrono::steady_clock::now();
     encoder->converter->convert(frame, picture->data, picture->linesize);
+    encoder->lastConvertMicros = int(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - convertStart)
+                                         .count());
     picture->pts += 1;
     picture->pict_type = encoder->keyFrameNext ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(encoder->context.get(), picture) < 0)
@@ -226,6 +233,11 @@ QByteArray videoEncoderGlobalHeader(const VideoEncoder *encoder)
     if (!c || !c->extradata)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char *>(c->extradata), c->extradata_size);
+}
+
+int videoEncoderLastConvertMicros(const VideoEncoder *encoder)
+{
+    return encoder->lastConvertMicros;
 }
 
 unsigned char *videoEncoderOutputBuffer(VideoEncoder *encoder)

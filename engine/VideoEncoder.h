@@ -29,6 +29,8 @@ int videoEncoderEncodedHeight(const VideoEncoder *encoder);
 // The global header (sequence and picture parameter sets, Annex B), sent as
 // the codec configuration before the first frame; empty when not open.
 QByteArray videoEncoderGlobalHeader(const VideoEncoder *encoder);
+// How long the last frame's conversion to YUV took, in microseconds.
+int videoEncoderLastConvertMicros(const VideoEncoder *encoder);
 // The 1 MiB output buffer the caller encodes into.
 unsigned char *videoEncoderOutputBuffer(VideoEncoder *encoder);
 constexpr int VideoEncoderOutputCapacity = 1048576;

@@ -2,7 +2,26 @@
 
 #include "EngineExport.h"
 
-// Plugs the virtual monitor in (1) or reports that it could not (0).
+#include <QString>
+
+class DisplayDriver;
+class DisplayTopology;
+
+// Plugs the virtual monitor in and extends the desktop onto it at 1920 x
+// 1080: 1 once the monitor is part of the desktop, 0 otherwise. Plugging in
+// while it is there adds nothing. Blocks the calling thread for a while.
 extern "C++" KSENGINE_EXPORT int virtualMonitorPlugIn();
-// Unplugs the virtual monitor (1) or reports that the driver did not answer (0).
+// Unplugs the virtual monitor and restores the former layout: 1, also when
+// nothing was plugged in; 0 when there is no display driver.
 extern "C++" KSENGINE_EXPORT int virtualMonitorPlugOut();
+
+// The text the user is to see after a plug-in that the driver refused for
+// not being part of the graphics driver, once; empty otherwise. The plug-in
+// itself shows nothing, as it may run on any thread: the GUI thread shows it
+// (showVirtualMonitorMessage).
+extern "C++" KSENGINE_EXPORT QString takeVirtualMonitorMessage();
+
+// The work of the functions above over the given backends; the plug-in waits
+// up to waitMs for the new monitor to show up.
+int plugInVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology, int waitMs);
+int plugOutVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology);

@@ -102,9 +102,30 @@ void desktop_heartbeat::pauseAfterFailedConnect()
         QThread::msleep(SleepMs);
 }
 
+void desktop_heartbeat::handleReply(const ReplyReader &reply)
+{
+    const int event = eventForReply(reply.body());
+    if (event >= 0 && param->callback)
+        param->callback(param, event, nullptr);
+}
+
+void desktop_heartbeat::takeLateReplies(QTcpSocket &socket)
+{
+    // A reply that came after its wait may still carry a command; act on it
+    // before the rest is dropped.
+    while (socket.bytesAvailable() > 0) {
+        ReplyReader late;
+        late.readFromSocket(&socket);
+        if (!late.isComplete())
+            break;
+        handleReply(late);
+    }
+    ReplyReader::drainSocket(socket);
+}
+
 int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
 {
-    ReplyReader::drainSocket(socket);
+    takeLateReplies(socket);
     const qint64 written = socket.write(buildRequest(*address, cseq++, machineName(), param->status.load()));
     if (written < 0) {
         QLOG_INFO() << "HeartBeat failed " << socket.errorString();
@@ -113,11 +134,7 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     socket.flush();
     socket.waitForReadyRead(ReplyWaitMs);
     const bool answered = socket.bytesAvailable() > 0;
-    if (answered) {
-        const ReplyReader reply = ReplyReader::readReply(socket, ReplyWaitMs);
-        const int event = eventForReply(reply.body());
-        if (event >= 0 && param->callback)
-            param->callback(param, event, nullptr);
-    }
+    if (answered)
+        handleReply(ReplyReader::readReply(socket, ReplyWaitMs));
     return answered ? 0 : -1;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QTcpSocket;
+class ReplyReader;
 struct KSWindowParam;
 
 // Tells the receiver twice a second that this PC is there and whether it is
@@ -37,6 +38,8 @@ protected:
 
 private:
     void pauseAfterFailedConnect();
+    void takeLateReplies(QTcpSocket &socket);
+    void handleReply(const ReplyReader &reply);
 
     KSWindowParam *param;
     QString *address = nullptr;

@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <chrono>
+
 namespace {
 QSize primaryScreenSize()
 {
@@ -30,11 +32,18 @@ constexpr int IdleSleepMs = 50;
 constexpr int ShortestSleepMs = 5;
 constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
+
+qint64 steadyMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 desktop_namager::desktop_namager(const QString &ip)
     : m_address(ip)
     , m_settings(VideoSettings::load(QStringLiteral("Kestro.ini"), primaryScreenSize()))
+    , m_frameTiming(qEnvironmentVariableIsSet("CASTWELL_FRAME_TIMING"))
 {
 }
 
@@ -150,6 +159,7 @@ void desktop_namager::streamLoop()
             QLOG_DEBUG() << "reinit encoder over";
         }
 
+        const qint64 captureStartUs = m_frameTiming ? steadyMicros() : 0;
         const quint32 captureStart = tickCountMs();
         lastCapture = captureStart;
         m_grabber->setDrawCursor(m_drawCursor.load());
@@ -162,6 +172,7 @@ void desktop_namager::streamLoop()
             continue;
         }
         const int captureMs = int(tickCountMs() - captureStart);
+        const qint64 capturedUs = m_frameTiming ? steadyMicros() : 0;
         if (m_flags.stopRequested())
             break;
 
@@ -178,6 +189,7 @@ void desktop_namager::streamLoop()
         int encoded = VideoEncoderOutputCapacity;
         encodeVideoFrame(m_encoder, frame, out, &encoded);
         const int encodeMs = int(tickCountMs() - captureStart) - captureMs;
+        const qint64 encodedUs = m_frameTiming ? steadyMicros() : 0;
         if (encoded <= 0)
             continue;
 
@@ -196,6 +208,11 @@ void desktop_namager::streamLoop()
         if (result != 0) {
             m_status.store(StatusSendFailed);
             break;
+        }
+        if (m_frameTiming) {
+            const int convertUs = videoEncoderLastConvertMicros(m_encoder);
+            QLOG_TRACE() << "frame timing" << captureStartUs << capturedUs - captureStartUs << convertUs
+                         << encodedUs - capturedUs - convertUs << steadyMicros() - encodedUs << encoded;
         }
         updateStatistics(encoded, captureMs, encodeMs);
     }

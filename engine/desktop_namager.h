@@ -82,4 +82,7 @@ private:
     std::atomic<bool> m_drawCursor{false};
     bool m_reinit = false;
     std::atomic<WindowHandle> m_window{0};
+    // CASTWELL_FRAME_TIMING set: one Trace line per frame with the time of
+    // each step, for measurements; off in normal use.
+    const bool m_frameTiming;
 };

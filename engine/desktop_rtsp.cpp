@@ -10,6 +10,9 @@
 #include "ScreenTopology.h"
 #include "SessionPlist.h"
 #include "Settings.h"
+#include "desktop_audio.h"
+#include "desktop_control.h"
+#include "desktop_mouse.h"
 #include "desktop_namager.h"
 #include "desktop_status_monitor.h"
 
@@ -210,8 +213,22 @@ void desktop_rtsp::startMirror()
 
     sendRequestSetup();
 
-    const bool drawCursor = !(mousePort > 0 && !isExtendedScreen());
+    // A value beyond the UDP port range names no port.
+    if (dataPort > 0 && dataPort <= 65535) {
+        audio = new desktop_audio(address, dataPort);
+        audio->start();
+    }
+
+    bool drawCursor = true;
+    if (mousePort > 0 && !isExtendedScreen()) {
+        mouse = new desktop_mouse(address);
+        mouse->start();
+        drawCursor = false;
+    }
     video->setDrawCursor(drawCursor);
+
+    control = new desktop_control(address);
+    control->setMouse(mouse);
 
     command = new desktop_status_monitor(address);
 }
@@ -222,6 +239,19 @@ void desktop_rtsp::stopMirror()
     video->stop();
     delete video;
     video = nullptr;
+    if (audio) {
+        audio->stop();
+        delete audio;
+        audio = nullptr;
+    }
+    control->setMouse(nullptr);
+    delete control;
+    control = nullptr;
+    if (mouse) {
+        mouse->stop();
+        delete mouse;
+        mouse = nullptr;
+    }
     delete command;
     command = nullptr;
     QLOG_DEBUG() << "desktop_rtsp stopMirror over\n";

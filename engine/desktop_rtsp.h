@@ -10,6 +10,9 @@
 
 class QTcpSocket;
 class QThread;
+class desktop_audio;
+class desktop_control;
+class desktop_mouse;
 class desktop_namager;
 class desktop_status_monitor;
 struct KSWindowParam;
@@ -61,6 +64,9 @@ private:
 
     QTcpSocket *socket = nullptr;
     desktop_namager *video = nullptr;
+    desktop_audio *audio = nullptr;
+    desktop_mouse *mouse = nullptr;
+    desktop_control *control = nullptr;
     desktop_status_monitor *command = nullptr;
     QThread *sessionThread = nullptr;
     QString address;

@@ -1,8 +1,12 @@
 #include "DisplayDriver.h"
 
+#include "DisplayBackend.h"
 #include "NullDisplayDriver.h"
+#include "RandrDisplayDriver.h"
 
 std::unique_ptr<DisplayDriver> DisplayDriver::create()
 {
+    if (auto screen = openDisplayBackend())
+        return std::make_unique<RandrDisplayDriver>(std::move(screen));
     return std::make_unique<NullDisplayDriver>();
 }

@@ -4,16 +4,27 @@
 
 #include <memory>
 
+// The name the virtual monitor's display device carries once plugged in.
+inline constexpr char VirtualDisplayDeviceName[] = "ZizazarOroze10 Device";
+
 // The virtual display driver: plugs a virtual monitor, described by its EDID,
-// in and out. Backends are chosen once per process by create().
+// in and out. The plugged-in state lives with the driver, not in the caller.
 class DisplayDriver
 {
 public:
-    virtual ~DisplayDriver() = default;
-    // true when the driver accepted the request
-    virtual bool plugIn(const QByteArray &edid) = 0;
-    virtual bool plugOut() = 0;
+    enum class Result {
+        Accepted,
+        Missing,     // no driver on this display
+        Refused,     // the driver turned the request down
+        NotInjected, // refused: the driver could not join the graphics driver
+    };
 
-    // The backend for this display.
+    virtual ~DisplayDriver() = default;
+    // Plugging in a monitor that is plugged in already adds nothing and is accepted.
+    virtual Result plugIn(const QByteArray &edid) = 0;
+    // Accepted as well when nothing is plugged in.
+    virtual Result plugOut() = 0;
+
+    // The backend for this display (see DisplayBackend).
     static std::unique_ptr<DisplayDriver> create();
 };

@@ -1,24 +1,15 @@
 #include "FileDestination.h"
 
-#include <cstdio>
+#include "LogError.h"
 
 namespace QsLogging {
-
-namespace {
-void printError(const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-} // namespace
 
 FileDestination::FileDestination(const QString &filePath, qint64 maximumSize, int backupCount)
     : m_rotation(maximumSize, backupCount)
 {
     m_file.setFileName(filePath);
     if (!open())
-        printError(QStringLiteral("QsLog: could not open log file ") + filePath);
+        writeLogError(QStringLiteral("QsLog: could not open log file ") + filePath);
     m_rotation.setInitialInfo(filePath, m_file.size());
 }
 
@@ -40,7 +31,7 @@ void FileDestination::write(const QString &line, LogLevel)
         m_file.close();
         m_rotation.rotate();
         if (!open())
-            printError(QStringLiteral("QsLog: could not reopen log file ") + m_file.fileName());
+            writeLogError(QStringLiteral("QsLog: could not reopen log file ") + m_file.fileName());
         m_rotation.setInitialInfo(m_file.fileName(), m_file.size());
     }
     if (!m_file.isOpen())

@@ -2,11 +2,11 @@
 
 #include "DisplayDriver.h"
 
-// No way to add a monitor: every request fails, which start-up reads as
-// "driver missing".
+// No way to add a monitor: every request finds no driver, which start-up
+// reads as "driver missing".
 class NullDisplayDriver : public DisplayDriver
 {
 public:
-    bool plugIn(const QByteArray &) override { return false; }
-    bool plugOut() override { return false; }
+    Result plugIn(const QByteArray &) override { return Result::Missing; }
+    Result plugOut() override { return Result::Missing; }
 };

@@ -1,19 +1,10 @@
 #include "SizeRotationStrategy.h"
 
+#include "LogError.h"
+
 #include <QFile>
 
-#include <cstdio>
-
 namespace QsLogging {
-
-namespace {
-void printError(const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-} // namespace
 
 SizeRotationStrategy::SizeRotationStrategy(qint64 maximumSize, int backupCount)
     : m_maximumSize(maximumSize)
@@ -54,14 +45,14 @@ void SizeRotationStrategy::rotate()
         const QString newName = backup(i + 1);
         QFile::remove(newName);
         if (!QFile::rename(oldName, newName))
-            printError(QStringLiteral("QsLog: could not rename backup ") + oldName + QStringLiteral(" to ") + newName);
+            writeLogError(QStringLiteral("QsLog: could not rename backup ") + oldName + QStringLiteral(" to ") + newName);
     }
 
     const QString first = backup(1);
     if (QFile::exists(first))
         QFile::remove(first);
     if (!QFile::rename(m_fileName, first))
-        printError(QStringLiteral("QsLog: could not rename log ") + m_fileName + QStringLiteral(" to ") + first);
+        writeLogError(QStringLiteral("QsLog: could not rename log ") + m_fileName + QStringLiteral(" to ") + first);
 }
 
 } // namespace QsLogging

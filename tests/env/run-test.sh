@@ -43,7 +43,7 @@ unset DISPLAY
 
 start_xvfb() {
   local screen=$1 fifo=$work/displayfd
-  [ ! -e "$fifo" ] || { echo "run-test.sh: x11 and x11-large exclude each other" >&2; exit 2; }
+  [ ! -e "$fifo" ] || { echo "run-test.sh: x11, x11-large and x11-1366 exclude each other" >&2; exit 2; }
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   pids+=($!)
@@ -120,6 +120,7 @@ for f in "${list[@]}"; do
     offscreen) ;;
     x11) start_xvfb 1920x1080x24 ;;
     x11-large) start_xvfb_large ;;
+    x11-1366) start_xvfb 1366x768x24 ;;
     pulse) start_pulse ;;
     lab) check_lab ;;
     *) echo "run-test.sh: unknown flag $f" >&2; exit 2 ;;

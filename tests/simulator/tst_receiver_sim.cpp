@@ -2,6 +2,7 @@
 // castwell-receiver-sim, so that the session tests can trust its answers
 // and its record.
 #include "ReceiverSimulator.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.0.2");
+const QString Address = testenv::uniqueLoopbackAddress();
 
 struct PlistFree
 {
@@ -128,7 +129,13 @@ public:
         return true;
     }
 
-    QByteArray buffered() const { return m_buffer; }
+    // Everything received so far, without waiting.
+    QByteArray takeAvailable()
+    {
+        m_buffer += m_socket.readAll();
+        return m_buffer;
+    }
+
     QTcpSocket &socket() { return m_socket; }
 
 private:
@@ -298,8 +305,7 @@ void TestReceiverSim::faultsShapeTheReplyBytes()
         // body follows in a second write.
         QVERIFY(client.waitForMore(3000));
         QTest::qWait(50);
-        client.socket().waitForReadyRead(0);
-        const QByteArray first = client.buffered() + client.socket().readAll();
+        const QByteArray first = client.takeAvailable();
         QVERIFY2(first.endsWith("\r\n\r\n"), first.constData());
         QVERIFY(!first.contains("bplist00"));
     }
@@ -396,7 +402,19 @@ void TestReceiverSim::otherChannelsAreDrained()
         QVERIFY(sim.waitForRecords(c.first, "disconnect"));
         QCOMPARE(sim.records(c.first, "disconnect").first().value("bytes").toInt(), 1000 + c.second % 7);
     }
+
+    // A connection still open at the end is recorded as closed by the simulator.
+    QTcpSocket open;
+    open.connectToHost(Address, 51030);
+    QVERIFY(open.waitForConnected(3000));
+    QVERIFY(sim.waitForRecords("video", "connect", 2));
     QVERIFY(sim.stop());
+    const QList<QJsonObject> all = sim.records();
+    QCOMPARE(all.last().value("event").toString(), QStringLiteral("stop"));
+    const QJsonObject last = all.at(all.size() - 2);
+    QCOMPARE(last.value("channel").toString(), QStringLiteral("video"));
+    QCOMPARE(last.value("conn").toInt(), 2);
+    QCOMPARE(last.value("closedBy").toString(), QStringLiteral("simulator"));
 }
 
 QTEST_GUILESS_MAIN(TestReceiverSim)

@@ -1,5 +1,6 @@
 #include "ReceiverSimulator.h"
 
+#include "LabEnvironment.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -25,9 +26,15 @@ bool ReceiverSimulator::start(const QStringList &extraArgs, int readyTimeoutMs)
         return false;
     m_output.clear();
     QStringList args{QStringLiteral("--bind"), m_bindAddress, QStringLiteral("--record"), recordPath()};
-    m_process.start(testenv::binary(QStringLiteral("castwell-receiver-sim")), args + extraArgs);
-    if (!m_process.waitForStarted(readyTimeoutMs))
+    const QString program = testenv::binary(QStringLiteral("castwell-receiver-sim"));
+    if (m_inReceiverNamespace)
+        testenv::lab::startInRx(m_process, program, args + extraArgs);
+    else
+        m_process.start(program, args + extraArgs);
+    if (!m_process.waitForStarted(readyTimeoutMs)) {
+        m_output += "cannot start " + m_process.program().toUtf8() + ": " + m_process.errorString().toUtf8() + '\n';
         return false;
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -35,8 +42,10 @@ bool ReceiverSimulator::start(const QStringList &extraArgs, int readyTimeoutMs)
         m_output += m_process.readAll();
         if (m_output.startsWith("ready\n") || m_output.contains("\nready\n"))
             return true;
-        if (m_process.state() != QProcess::Running)
+        if (m_process.state() != QProcess::Running) {
+            m_output += m_process.readAll();
             return false;
+        }
         m_process.waitForReadyRead(int(qMax<qint64>(1, readyTimeoutMs - timer.elapsed())));
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -16,13 +18,16 @@
 class ReceiverSimulator
 {
 public:
-    explicit ReceiverSimulator(const QString &bindAddress = QStringLiteral("127.0.0.2"));
+    // By default on the test process's own loopback address.
+    explicit ReceiverSimulator(const QString &bindAddress = testenv::uniqueLoopbackAddress());
     ~ReceiverSimulator();
     ReceiverSimulator(const ReceiverSimulator &) = delete;
     ReceiverSimulator &operator=(const ReceiverSimulator &) = delete;
 
     // extraArgs follow "--bind ADDR --record FILE", e.g. {"--fault", "late"}.
     bool start(const QStringList &extraArgs = {}, int readyTimeoutMs = 5000);
+    // Before start(): run it in the network lab's receiver namespace.
+    void setInReceiverNamespace(bool on) { m_inReceiverNamespace = on; }
     // True when the simulator ended by itself with exit code 0.
     bool stop(int timeoutMs = 3000);
     bool isRunning() const;
@@ -54,4 +59,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QByteArray m_output;
+    bool m_inReceiverNamespace = false;
 };

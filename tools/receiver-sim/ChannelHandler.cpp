@@ -40,6 +40,12 @@ void ChannelHandler::closeFromHere()
     m_socket->disconnectFromHost();
 }
 
+void ChannelHandler::abort()
+{
+    m_closedHere = true;
+    m_socket->abort();
+}
+
 void ChannelHandler::onReadyRead()
 {
     const QByteArray bytes = m_socket->readAll();

@@ -18,6 +18,8 @@ public:
 
     // Records the connection and starts reading.
     void begin();
+    // Drops the connection at once (the simulator is ending).
+    void abort();
 
 protected:
     virtual void received(const QByteArray &bytes) = 0;

@@ -25,6 +25,13 @@ bool ChannelServer::listen(const QHostAddress &address, quint16 port, QString *e
     return false;
 }
 
+void ChannelServer::closeAll()
+{
+    m_server->close();
+    for (ChannelHandler *handler : findChildren<ChannelHandler *>())
+        handler->abort();
+}
+
 void ChannelServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {

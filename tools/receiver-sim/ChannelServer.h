@@ -21,6 +21,8 @@ public:
     ChannelServer(const QString &name, HandlerFactory factory, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port, QString *error);
+    // Stops listening and drops every open connection, recording each.
+    void closeAll();
 
 private:
     void onNewConnection();

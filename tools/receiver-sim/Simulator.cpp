@@ -1,8 +1,15 @@
 #include "Simulator.h"
 
+#include "AudioReceiver.h"
+#include "CommandHandler.h"
+#include "ControlScriptHandler.h"
 #include "ChannelServer.h"
-#include "DrainHandler.h"
+#include "DiscoveryResponder.h"
+#include "HeartbeatHandler.h"
+#include "PointerReceiver.h"
 #include "SessionHandler.h"
+#include "TextChannelHandler.h"
+#include "VideoHandler.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,6 +23,12 @@ Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
 
 Simulator::~Simulator()
 {
+    // Connections end, and every part goes, while the record is still there
+    // to note them: children would otherwise outlive the recorder.
+    for (ChannelServer *server : findChildren<ChannelServer *>())
+        server->closeAll();
+    const QObjectList parts = children();
+    qDeleteAll(parts);
     m_recorder.record(QStringLiteral("sim"), QStringLiteral("stop"));
 }
 
@@ -31,10 +44,11 @@ bool Simulator::start(QString *error)
         quint16 port;
     };
     QList<Listener> listeners{
-        {addDrain(QStringLiteral("video")), m_options.videoPort},
-        {addDrain(QStringLiteral("heartbeat")), m_options.heartbeatPort},
-        {addDrain(QStringLiteral("control")), m_options.controlChannelPort},
-        {addDrain(QStringLiteral("command")), m_options.commandPort},
+        {VideoHandler::createServer(m_recorder, m_options.video, this), m_options.videoPort},
+        {addInputChannel(QStringLiteral("heartbeat")), m_options.heartbeatPort},
+        {addInputChannel(QStringLiteral("control")), m_options.controlChannelPort},
+        {addInputChannel(QStringLiteral("command")), m_options.commandPort},
+        {addTextChannel(), m_options.textChannel.port},
     };
     if (!m_options.faults.refuse) {
         auto session = [this](QTcpSocket *socket, int connection) -> ChannelHandler * {
@@ -47,6 +61,15 @@ bool Simulator::start(QString *error)
         if (!l.server->listen(address, l.port, error))
             return false;
     }
+    if (m_options.discovery.enabled()
+        && !(new DiscoveryResponder(m_options.discovery, m_recorder, this))->start(address, error))
+        return false;
+    if (m_options.input.pointerPort > 0
+        && !(new PointerReceiver(m_recorder, this))->listen(address, m_options.input.pointerPort, error))
+        return false;
+    if (m_options.dataPort > 0 && m_options.dataPort <= 65535
+        && !(new AudioReceiver(m_recorder, this))->listen(address, quint16(m_options.dataPort), error))
+        return false;
 
     m_recorder.record(QStringLiteral("sim"), QStringLiteral("ready"),
                       {{QStringLiteral("bind"), address.toString()},
@@ -64,10 +87,23 @@ bool Simulator::start(QString *error)
     return true;
 }
 
-ChannelServer *Simulator::addDrain(const QString &channel)
+ChannelServer *Simulator::addTextChannel()
 {
-    auto drain = [this, channel](QTcpSocket *socket, int connection) -> ChannelHandler * {
-        return new DrainHandler(socket, channel, connection, m_recorder);
+    auto text = [this](QTcpSocket *socket, int connection) -> ChannelHandler * {
+        return new TextChannelHandler(socket, connection, m_recorder, m_options.textChannel);
     };
-    return new ChannelServer(channel, drain, this);
+    return new ChannelServer(QStringLiteral("text"), text, this);
+}
+
+ChannelServer *Simulator::addInputChannel(const QString &channel)
+{
+    auto beats = std::make_shared<int>(0);
+    auto handler = [this, channel, beats](QTcpSocket *socket, int connection) -> ChannelHandler * {
+        if (channel == QLatin1String("heartbeat"))
+            return new HeartbeatHandler(socket, connection, m_recorder, m_options.input, beats);
+        if (channel == QLatin1String("control"))
+            return new ControlScriptHandler(socket, connection, m_recorder, m_options.input);
+        return new CommandHandler(socket, connection, m_recorder, m_options.input);
+    };
+    return new ChannelServer(channel, handler, this);
 }

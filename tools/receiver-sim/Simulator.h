@@ -20,7 +20,9 @@ public:
     bool start(QString *error);
 
 private:
-    ChannelServer *addDrain(const QString &channel);
+    // The heartbeat, control or command port.
+    ChannelServer *addInputChannel(const QString &channel);
+    ChannelServer *addTextChannel();
 
     SimulatorOptions m_options;
     Recorder m_recorder;

@@ -31,6 +31,14 @@ bool SimulatorOptions::parse(const QStringList &arguments, QString *error)
             error->clear();
             return false;
         }
+        if (option == QLatin1String("--show")) {
+            video.show = true;
+            continue;
+        }
+        if (option == QLatin1String("--malformed-replies")) {
+            discovery.malformedReplies = true;
+            continue;
+        }
         if (option == QLatin1String("--no-mouse-port")) {
             sendMousePort = false;
             continue;
@@ -45,6 +53,12 @@ bool SimulatorOptions::parse(const QStringList &arguments, QString *error)
             ok = bindAddress.setAddress(value);
         else if (option == QLatin1String("--record"))
             recordPath = value;
+        else if (DiscoveryOptions::accepts(option))
+            ok = discovery.take(option, value);
+        else if (TextChannelOptions::accepts(option))
+            ok = textChannel.take(option, value);
+        else if (InputChannelOptions::accepts(option))
+            ok = input.take(option, value);
         else if (option == QLatin1String("--session-port"))
             ok = takePort(value, &sessionPort);
         else if (option == QLatin1String("--video-port"))
@@ -61,6 +75,8 @@ bool SimulatorOptions::parse(const QStringList &arguments, QString *error)
             ok = takeNumber(value, 0xFFFFFFFFu, &controlPort);
         else if (option == QLatin1String("--mouse-port"))
             ok = takeNumber(value, 0xFFFFFFFFu, &mousePort);
+        else if (option == QLatin1String("--sample-points"))
+            ok = video.setSamplePoints(value);
         else if (option == QLatin1String("--fault-connections"))
             faultConnections = value.toInt(&ok);
         else if (option == QLatin1String("--fault")) {
@@ -96,7 +112,10 @@ QString SimulatorOptions::usage()
                "  --heartbeat-port N        heartbeat listener (51060)\n"
                "  --control-channel-port N  control input listener (52020)\n"
                "  --command-port N          command listener (52030)\n"
+               "  --sample-points X,Y;...   record the decoded colour there for every picture\n"
+               "  --show                    show the picture (or a line a second without a display)\n"
                "  --fault NAME[=N]          repeatable, see below\n"
                "  --fault-connections N     faults only on the first N session connections\n")
-        + SessionFaults::help();
+        + SessionFaults::help() + DiscoveryOptions::help() + TextChannelOptions::help()
+        + InputChannelOptions::help();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "DiscoveryOptions.h"
+#include "InputChannelOptions.h"
 #include "SessionFaults.h"
+#include "TextChannelOptions.h"
+#include "VideoOptions.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -30,6 +34,11 @@ public:
     quint32 controlPort = 51080;
     quint32 mousePort = 51050;
     bool sendMousePort = true;
+
+    VideoOptions video;
+    DiscoveryOptions discovery;
+    TextChannelOptions textChannel;
+    InputChannelOptions input;
 
     SessionFaults faults;
     // Faults apply to the first this many session connections; -1 to all.

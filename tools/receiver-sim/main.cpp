@@ -1,18 +1,21 @@
 #include "QuitOnSignal.h"
 #include "Simulator.h"
 #include "SimulatorOptions.h"
+#include "VideoWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app(VideoWindow::wanted(argc, argv) ? new QApplication(argc, argv)
+                                                                                : new QCoreApplication(argc, argv));
 
     SimulatorOptions options;
     QString error;
-    if (!options.parse(app.arguments().mid(1), &error)) {
+    if (!options.parse(app->arguments().mid(1), &error)) {
         if (!error.isEmpty())
             std::fprintf(stderr, "castwell-receiver-sim: %s\n", qPrintable(error));
         std::fputs(qPrintable(SimulatorOptions::usage()), error.isEmpty() ? stdout : stderr);
@@ -27,5 +30,5 @@ int main(int argc, char *argv[])
     }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    return app.exec();
+    return app->exec();
 }

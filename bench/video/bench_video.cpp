@@ -1,0 +1,463 @@
+// Casts moving 1080p content with castwell-cast to the receiver simulator and
+// prints the frame rate, the time of each step per frame, the latency up to
+// the decoded picture, CPU and memory, beside the same figures of
+// `ffmpeg -f x11grab ... -c:v libx264 -preset superfast -tune zerolatency`
+// on the same display. Once on all cores, once on two.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Spread {
+    double median = NAN;
+    double p99 = NAN;
+};
+
+Spread spread(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.median = values[values.size() / 2];
+    s.p99 = values[std::min(values.size() - 1, size_t(std::ceil(values.size() * 0.99)) - 1)];
+    return s;
+}
+
+qint64 steadyMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// utime + stime of a process, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return NAN;
+    const QByteArray text = file.readAll();
+    // Fields after the command name, which may hold blanks, start at "state".
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return NAN;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double statusMb(qint64 pid, const char *key)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return NAN;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return NAN;
+}
+
+QString binary(const QString &name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// Runs a program, optionally on given cores, and keeps everything it prints.
+class Child
+{
+public:
+    Child(const QString &program, const QStringList &args, const QString &cpus = QString(),
+          const QString &workDir = QString(), const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        m_process.setProcessEnvironment(env);
+        if (!workDir.isEmpty())
+            m_process.setWorkingDirectory(workDir);
+        if (cpus.isEmpty())
+            m_process.start(program, args);
+        else
+            m_process.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cpus, program} + args);
+        m_process.waitForStarted(5000);
+    }
+    ~Child() { stop(); }
+
+    qint64 pid() const { return m_process.processId(); }
+    void pump()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+    }
+    bool waitForOutput(const QByteArray &text, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            pump();
+            if (m_out.contains(text))
+                return true;
+            if (m_process.state() != QProcess::Running)
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+        pump();
+    }
+    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    const QByteArray &out() const { return m_out; }
+    const QByteArray &err() const { return m_err; }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+// Keeps pumping the children's output while time passes, so no pipe fills.
+void pass(int ms, const std::vector<Child *> &children, const std::function<void()> &everySecond = {})
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 nextSecond = 1000;
+    while (t.elapsed() < ms) {
+        for (Child *c : children)
+            c->pump();
+        if (everySecond && t.elapsed() >= nextSecond) {
+            everySecond();
+            nextSecond += 1000;
+        }
+        QThread::msleep(20);
+    }
+}
+
+struct Frame {
+    qint64 startUs;
+    double captureMs, convertMs, encodeMs, sendMs;
+};
+
+std::vector<Frame> frameTimings(const QByteArray &log)
+{
+    std::vector<Frame> frames;
+    for (const QByteArray &line : log.split('\n')) {
+        const int at = line.indexOf("frame timing ");
+        if (at < 0)
+            continue;
+        const QList<QByteArray> f = line.mid(at + 13).trimmed().split(' ');
+        if (f.size() < 5)
+            continue;
+        frames.push_back({f[0].toLongLong(), f[1].toDouble() / 1000, f[2].toDouble() / 1000, f[3].toDouble() / 1000,
+                          f[4].toDouble() / 1000});
+    }
+    return frames;
+}
+
+// Decoded times (folded CLOCK_MONOTONIC ms) of the frame packets, in order.
+std::vector<double> decodedTimes(const QString &recordPath)
+{
+    std::vector<double> times;
+    QFile file(recordPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject r = QJsonDocument::fromJson(line).object();
+        if (r.value(QLatin1String("channel")).toString() == QLatin1String("video")
+            && r.value(QLatin1String("event")).toString() == QLatin1String("packet")
+            && r.value(QLatin1String("type")).toInt() == 257 && r.value(QLatin1String("frames")).toInt() > 0)
+            times.push_back(r.value(QLatin1String("mono")).toDouble());
+    }
+    return times;
+}
+
+struct Result {
+    double fps = NAN;
+    double cpuMsPerFrame = NAN;
+    double hwmMb = NAN;
+    double rssStartMb = NAN;
+    double rssEndMb = NAN;
+    Spread capture, convert, encode, send, inHandToWire, startToWire, toDecoded;
+    std::vector<double> rss;
+    QString problem;
+};
+
+struct Setup {
+    QString content;
+    int fps;
+    QString castCpus;  // empty: all cores
+    QString otherCpus; // animator and simulator when the cast is pinned
+};
+
+int g_run = 0;
+
+Result runCast(const Setup &s, int seconds)
+{
+    Result r;
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("Kestro.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(s.fps).toLatin1());
+    ini.close();
+    const QString address = QStringLiteral("127.0.77.%1").arg(++g_run);
+    const QString record = dir.filePath(QStringLiteral("record.jsonl"));
+
+    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                   s.otherCpus);
+    Child sim(binary(QStringLiteral("castwell-receiver-sim")),
+              {QStringLiteral("--bind"), address, QStringLiteral("--record"), record}, s.otherCpus);
+    if (!animator.waitForOutput("ready", 5000) || !sim.waitForOutput("ready", 5000)) {
+        r.problem = QStringLiteral("animator or simulator did not start");
+        return r;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CASTWELL_FRAME_TIMING"), QStringLiteral("1"));
+    Child cast(binary(QStringLiteral("castwell-cast")), {QStringLiteral("--receiver"), address, QStringLiteral("--verbose")},
+               s.castCpus, dir.path(), env);
+    if (!cast.waitForOutput("event 0", 10000)) {
+        r.problem = QStringLiteral("no cast: ") + QString::fromLocal8Bit(cast.out() + cast.err()).right(400);
+        return r;
+    }
+    const std::vector<Child *> all{&animator, &sim, &cast};
+    pass(2000, all);
+
+    const qint64 t0 = steadyMicros();
+    const double cpu0 = cpuSeconds(cast.pid());
+    r.rssStartMb = statusMb(cast.pid(), "VmRSS:");
+    pass(seconds * 1000, all, [&] { r.rss.push_back(statusMb(cast.pid(), "VmRSS:")); });
+    const qint64 t1 = steadyMicros();
+    const double cpu1 = cpuSeconds(cast.pid());
+    r.rssEndMb = statusMb(cast.pid(), "VmRSS:");
+    r.hwmMb = statusMb(cast.pid(), "VmHWM:");
+    pass(300, all);
+    cast.stop();
+    pass(300, {&sim});
+    sim.stop();
+    if (sim.crashed())
+        r.problem += QStringLiteral("simulator crashed; ");
+
+    const std::vector<Frame> frames = frameTimings(cast.err());
+    const std::vector<double> decoded = decodedTimes(record);
+    std::vector<double> capture, convert, encode, send, inHand, fromStart, toDecoded;
+    int inWindow = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame &f = frames[i];
+        if (f.startUs < t0 || f.startUs >= t1)
+            continue;
+        ++inWindow;
+        capture.push_back(f.captureMs);
+        convert.push_back(f.convertMs);
+        encode.push_back(f.encodeMs);
+        send.push_back(f.sendMs);
+        inHand.push_back(f.convertMs + f.encodeMs + f.sendMs);
+        fromStart.push_back(f.captureMs + f.convertMs + f.encodeMs + f.sendMs);
+        if (i < decoded.size())
+            toDecoded.push_back(decoded[i] - std::fmod(f.startUs / 1000.0, 4294967296.0));
+    }
+    // The frame in flight when the cast stops may be cut short.
+    if (decoded.size() + 1 < frames.size())
+        r.problem += QStringLiteral("%1 frames sent, %2 decoded").arg(frames.size()).arg(decoded.size());
+    const double window = (t1 - t0) / 1e6;
+    r.fps = inWindow / window;
+    r.cpuMsPerFrame = inWindow ? (cpu1 - cpu0) * 1000 / inWindow : NAN;
+    r.capture = spread(capture);
+    r.convert = spread(convert);
+    r.encode = spread(encode);
+    r.send = spread(send);
+    r.inHandToWire = spread(inHand);
+    r.startToWire = spread(fromStart);
+    r.toDecoded = spread(toDecoded);
+    return r;
+}
+
+// ffmpeg's frame counter from its -progress output, with the time each came.
+struct Progress {
+    qint64 atUs = 0;
+    qint64 frame = -1;
+};
+
+Progress latestProgress(const QByteArray &out, qint64 atUs)
+{
+    Progress p;
+    // The last line may still be incomplete.
+    const QList<QByteArray> lines = out.left(out.lastIndexOf('\n')).split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith("frame=")) {
+            p.frame = line->mid(6).trimmed().toLongLong();
+            p.atUs = atUs;
+            break;
+        }
+    }
+    return p;
+}
+
+Result runReference(const Setup &s, int seconds)
+{
+    Result r;
+    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                   s.otherCpus);
+    if (!animator.waitForOutput("ready", 5000)) {
+        r.problem = QStringLiteral("animator did not start");
+        return r;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    Child ffmpeg(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"), QStringLiteral("-loglevel"),
+                  QStringLiteral("error"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                  QStringLiteral("-stats_period"), QStringLiteral("0.1"), QStringLiteral("-f"),
+                  QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(s.fps),
+                  QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"), display,
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("superfast"), QStringLiteral("-tune"), QStringLiteral("zerolatency"),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                 s.castCpus);
+    if (!ffmpeg.waitForOutput("frame=", 10000)) {
+        r.problem = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
+        return r;
+    }
+    const std::vector<Child *> all{&animator, &ffmpeg};
+    pass(2000, all);
+    const Progress p0 = latestProgress(ffmpeg.out(), steadyMicros());
+    const double cpu0 = cpuSeconds(ffmpeg.pid());
+    r.rssStartMb = statusMb(ffmpeg.pid(), "VmRSS:");
+    pass(seconds * 1000, all);
+    const Progress p1 = latestProgress(ffmpeg.out(), steadyMicros());
+    const double cpu1 = cpuSeconds(ffmpeg.pid());
+    r.rssEndMb = statusMb(ffmpeg.pid(), "VmRSS:");
+    r.hwmMb = statusMb(ffmpeg.pid(), "VmHWM:");
+    const qint64 frames = p1.frame - p0.frame;
+    r.fps = frames / ((p1.atUs - p0.atUs) / 1e6);
+    r.cpuMsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1000 / frames : NAN;
+    return r;
+}
+
+QString num(double v, int decimals = 1)
+{
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
+}
+
+QString pair(const Spread &s)
+{
+    return num(s.median, 2) + QStringLiteral(" / ") + num(s.p99, 2);
+}
+
+void printTable(const QString &title, const std::vector<Setup> &setups, const std::vector<Result> &ours,
+                const std::vector<Result> &theirs)
+{
+    std::printf("\n== %s ==\n", qPrintable(title));
+    std::printf("%-34s", "");
+    for (const Setup &s : setups)
+        std::printf("%-22s", qPrintable(QStringLiteral("%1 @%2").arg(s.content).arg(s.fps)));
+    std::printf("\n");
+    auto row = [&](const char *name, const std::function<QString(size_t)> &cell) {
+        std::printf("%-34s", name);
+        for (size_t i = 0; i < setups.size(); ++i)
+            std::printf("%-22s", qPrintable(cell(i)));
+        std::printf("\n");
+    };
+    row("fps ours / ffmpeg", [&](size_t i) { return num(ours[i].fps) + " / " + num(theirs[i].fps); });
+    row("fps ratio ours/ffmpeg", [&](size_t i) { return num(ours[i].fps / theirs[i].fps, 2); });
+    row("capture ms med / p99", [&](size_t i) { return pair(ours[i].capture); });
+    row("convert ms med / p99", [&](size_t i) { return pair(ours[i].convert); });
+    row("encode ms med / p99", [&](size_t i) { return pair(ours[i].encode); });
+    row("send ms med / p99", [&](size_t i) { return pair(ours[i].send); });
+    row("frame in hand->wire ms med / p99", [&](size_t i) { return pair(ours[i].inHandToWire); });
+    row("capture start->wire ms med / p99", [&](size_t i) { return pair(ours[i].startToWire); });
+    row("capture start->decoded med / p99", [&](size_t i) { return pair(ours[i].toDecoded); });
+    row("CPU ms/frame ours / ffmpeg", [&](size_t i) {
+        return num(ours[i].cpuMsPerFrame, 2) + " / " + num(theirs[i].cpuMsPerFrame, 2);
+    });
+    row("CPU ratio ours/ffmpeg", [&](size_t i) { return num(ours[i].cpuMsPerFrame / theirs[i].cpuMsPerFrame, 2); });
+    row("VmHWM MB ours / ffmpeg", [&](size_t i) { return num(ours[i].hwmMb, 0) + " / " + num(theirs[i].hwmMb, 0); });
+    row("VmRSS MB start -> end (ours)",
+        [&](size_t i) { return num(ours[i].rssStartMb, 0) + " -> " + num(ours[i].rssEndMb, 0); });
+    for (size_t i = 0; i < setups.size(); ++i) {
+        if (!ours[i].problem.isEmpty() || !theirs[i].problem.isEmpty())
+            std::printf("  note %s @%d: %s %s\n", qPrintable(setups[i].content), setups[i].fps,
+                        qPrintable(ours[i].problem), qPrintable(theirs[i].problem));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Without a display, run again on a private one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char *> args{const_cast<char *>(CASTWELL_SOURCE_DIR "/tests/env/run-test.sh"),
+                                 const_cast<char *>("x11"), const_cast<char *>("--")};
+        const QByteArray self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
+        args.push_back(const_cast<char *>(self.constData()));
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        std::perror("run-test.sh");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    int seconds = 15;
+    int memorySeconds = 60;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); ++i) {
+        if (a[i] == QLatin1String("--seconds"))
+            seconds = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--memory-seconds"))
+            memorySeconds = a[i + 1].toInt();
+    }
+
+    const int cores = QThread::idealThreadCount();
+    std::printf("bench_video: %d cores, %d s per run, display %s\n", cores, seconds, qPrintable(qEnvironmentVariable("DISPLAY")));
+    struct Pinning {
+        QString title, cast, other;
+    };
+    const std::vector<Pinning> pinnings{
+        {QStringLiteral("all %1 cores").arg(cores), QString(), QString()},
+        {QStringLiteral("cast and ffmpeg pinned to cores 0,1 (animator, simulator on 2-%1)").arg(cores - 1),
+         QStringLiteral("0,1"), QStringLiteral("2-%1").arg(cores - 1)},
+    };
+    for (const Pinning &p : pinnings) {
+        std::vector<Setup> setups;
+        for (const char *content : {"scroll", "noise"}) {
+            for (int fps : {30, 60})
+                setups.push_back({QString::fromLatin1(content), fps, p.cast, p.other});
+        }
+        std::vector<Result> ours, theirs;
+        for (const Setup &s : setups) {
+            ours.push_back(runCast(s, seconds));
+            theirs.push_back(runReference(s, seconds));
+        }
+        printTable(p.title, setups, ours, theirs);
+    }
+
+    if (memorySeconds > 0) {
+        const Result r = runCast({QStringLiteral("scroll"), 60, QString(), QString()}, memorySeconds);
+        std::printf("\n== memory over %d s (scroll @60, all cores) ==\nVmRSS MB each second:", memorySeconds);
+        for (double mb : r.rss)
+            std::printf(" %.0f", mb);
+        std::printf("\nVmHWM %.0f MB, fps %.1f %s\n", r.hwmMb, r.fps, qPrintable(r.problem));
+    }
+    return 0;
+}

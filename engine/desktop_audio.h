@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QObject>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class AudioRecorder;
+class QThread;
+class QUdpSocket;
+class desktop_audio_encoder;
+
+// The audio channel of one connection: the loopback recorder runs on this
+// worker's thread, a second thread encodes to AAC-ELD, and every frame goes
+// to the receiver's data port as one UDP datagram.
+class desktop_audio : public QObject
+{
+    Q_OBJECT
+public:
+    desktop_audio(const QString &ip, int dataPort);
+    ~desktop_audio() override;
+
+    // Returns once the body has begun capturing (at most StartWaitMs).
+    void start();
+    // Returns after the body has ended; at once when it already has.
+    void stop();
+
+    // From the encoder thread.
+    void sendAudio(const unsigned char *bytes, int length);
+    void closeSocket();
+    int recorderPacketBytes() const;
+    int recorderSampleRate() const;
+    int recorderChannels() const;
+
+    // The recorder's PcmCallback (user = the worker).
+    static int onPcm(void *user, const unsigned char *pcm, int bytes, int sampleRate, int channels);
+
+    quint16 sequence() const { return m_sequence.load(); }
+
+    static constexpr int StartWaitMs = 1000;
+    static constexpr int PollMs = 20;
+    static constexpr int SendBufferBytes = 1024;
+
+public slots:
+    void doWork();
+
+private:
+    desktop_audio_encoder *m_encoder = nullptr;
+    // Guards m_recorder between the body and stop(), so stop never reaches
+    // a recorder the body has deleted.
+    mutable QMutex m_recorderLock;
+    AudioRecorder *m_recorder = nullptr;
+    QMutex m_lock;
+    QMutex m_startLock;
+    QWaitCondition m_startSignal;
+    bool m_started = false;
+    QHostAddress m_address;
+    QThread *m_thread = nullptr;
+    // Used only on the encoder thread, which creates it with its first datagram.
+    std::unique_ptr<QUdpSocket> m_socket;
+    int m_dataPort;
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_stop{0};
+    std::atomic<quint16> m_sequence{0};
+};

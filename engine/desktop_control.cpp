@@ -1,0 +1,136 @@
+#include "desktop_control.h"
+
+#include "ControlMessage.h"
+#include "InputInjection.h"
+#include "InputScaling.h"
+#include "QsLog.h"
+#include "ScreenTopology.h"
+#include "ServiceControl.h"
+#include "Settings.h"
+#include "TouchInjector.h"
+#include "XTestInputInjector.h"
+#include "XcbConnection.h"
+#include "desktop_mouse.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+const char *const desktop_control::ServiceName = "ZIdevorAzozera";
+constexpr quint16 desktop_control::ServicePorts[2];
+
+desktop_control::desktop_control(const QString &address)
+    : desktop_control(address, ServiceControl::system())
+{
+}
+
+desktop_control::desktop_control(const QString &address, std::shared_ptr<ServiceControl> services)
+    : socket(new QTcpSocket)
+    , address(address)
+{
+    // Asked before the thread starts, so that the first message already
+    // finds the answer.
+    serviceRunning = services && services->isRunning(QString::fromLatin1(ServiceName));
+    moveToThread(this);
+    socket->moveToThread(this);
+    start(QThread::InheritPriority);
+    QLOG_DEBUG() << "RemoteControlService is running..." << (serviceRunning ? "true" : "false");
+}
+
+desktop_control::~desktop_control()
+{
+    quit();
+    wait();
+}
+
+void desktop_control::setMouse(desktop_mouse *pointer)
+{
+    QMutexLocker lock(&mutex);
+    mouse = pointer;
+}
+
+void desktop_control::pausePointer(bool paused)
+{
+    QMutexLocker lock(&mutex);
+    if (mouse)
+        mouse->pauseSendMouse(paused);
+}
+
+void desktop_control::run()
+{
+    try {
+        XcbConnection connection;
+        XTestInputInjector input(connection);
+        if (!input.isValid())
+            QLOG_WARN() << "No input injection on this display: receiver input is dropped";
+        const QSize rootSize = connection.screen()
+                                   ? QSize(connection.screen()->width_in_pixels, connection.screen()->height_in_pixels)
+                                   : QSize();
+        std::unique_ptr<TouchInjector> touch = TouchInjector::create(input, rootSize);
+        InputInjection local(input, *touch, [this](bool paused) { pausePointer(paused); });
+        display = &connection;
+        injection = &local;
+
+        QUdpSocket udp;
+        udp.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        forwardSocket = &udp;
+
+        socket->connectToHost(address, ControlPort, QIODevice::ReadWrite);
+        connect(socket, SIGNAL(readyRead()), this, SLOT(dataReceived2()));
+        // What the receiver held down must not stay down once it is gone.
+        connect(socket, &QTcpSocket::disconnected, this, &desktop_control::releaseInput);
+        exec();
+
+        local.releaseAll();
+        forwardSocket = nullptr;
+        injection = nullptr;
+        display = nullptr;
+    } catch (...) {
+        qCritical("(%p): an uncatched exception occured in the thread", static_cast<void *>(this));
+    }
+    socket->close();
+    delete socket;
+    socket = nullptr;
+}
+
+void desktop_control::releaseInput()
+{
+    if (injection)
+        injection->releaseAll();
+}
+
+void desktop_control::dataReceived2()
+{
+    if (getTouchEnable() == 0)
+        return;
+    try {
+        char bytes[ControlMessage::Size];
+        while (socket->bytesAvailable() >= ControlMessage::Size) {
+            if (socket->read(bytes, ControlMessage::Size) != ControlMessage::Size)
+                break;
+            if (isExtendedScreen() || !serviceRunning)
+                handleLocally(ControlMessage::fromBytes(bytes));
+            else
+                forward(QByteArray(bytes, ControlMessage::Size));
+        }
+    } catch (...) {
+        qDebug("dataReceived2 error");
+    }
+}
+
+void desktop_control::handleLocally(const ControlMessage &message)
+{
+    if (!injection || !display)
+        return;
+    injection->handle(message, ScreenGeometry::current(*display));
+}
+
+void desktop_control::forward(const QByteArray &bytes)
+{
+    if (!forwardSocket)
+        return;
+    for (quint16 port : ServicePorts) {
+        forwardSocket->writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), port);
+        forwardSocket->flush();
+    }
+}

@@ -1,0 +1,79 @@
+#include "desktop_mouse.h"
+
+#include "Clock.h"
+#include "PointerDatagram.h"
+#include "PointerState.h"
+#include "QsLog.h"
+#include "Settings.h"
+#include "XcbConnection.h"
+
+#include <QHostAddress>
+#include <QThread>
+#include <QUdpSocket>
+
+desktop_mouse::desktop_mouse(const QString &ip)
+    : address(ip)
+{
+}
+
+desktop_mouse::~desktop_mouse()
+{
+    delete workerThread;
+}
+
+void desktop_mouse::start()
+{
+    QMutexLocker locker(&lock);
+    if (workerThread)
+        return;
+    workerThread = new QThread;
+    moveToThread(workerThread);
+    connect(workerThread, SIGNAL(started()), this, SLOT(doWork()));
+    workerThread->start(QThread::InheritPriority);
+    if (!flags.waitUntilRunning(StartTimeoutMs))
+        QLOG_ERROR() << "desktop_mouse: pointer thread did not start within" << StartTimeoutMs << "ms";
+}
+
+void desktop_mouse::stop()
+{
+    QMutexLocker locker(&lock);
+    flags.requestStopAndWait();
+    if (workerThread)
+        workerThread->wait();
+}
+
+void desktop_mouse::pauseSendMouse(bool flag)
+{
+    paused.store(flag);
+}
+
+void desktop_mouse::doWork()
+{
+    flags.begin();
+    {
+        XcbConnection connection;
+        const PointerState pointer(connection);
+        QUdpSocket udp;
+        const QHostAddress receiver(address);
+        QPoint last;
+        quint32 lastSend = 0;
+        bool sent = false;
+        while (!flags.stopRequested()) {
+            const quint32 since = tickCountMs() - lastSend;
+            if (sent && since < quint32(IntervalMs))
+                QThread::msleep(IntervalMs - since);
+            const PointerSample sample = pointer.sample();
+            const bool visible = sample.valid && sample.visible;
+            if (visible)
+                last = PointerDatagram::scale(sample.position, sample.primarySize);
+            if (getMouseEnable() != 0) {
+                udp.writeDatagram(PointerDatagram::build(visible, last), receiver, port);
+                udp.flush();
+            }
+            lastSend = tickCountMs();
+            sent = true;
+        }
+    }
+    flags.end();
+    thread()->quit();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "WorkerFlags.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class QThread;
+
+// Tells the receiver where the pointer is and whether it shows: a datagram
+// to UDP 51050 every 30 ms while a cast runs without the extended screen.
+class desktop_mouse : public QObject
+{
+    Q_OBJECT
+public:
+    explicit desktop_mouse(const QString &ip);
+    ~desktop_mouse() override;
+
+    // Returns once the sending loop runs.
+    void start();
+    // Returns after the loop has ended and its thread finished.
+    void stop();
+
+    bool isPaused() const { return paused.load(); }
+
+    static constexpr quint16 PointerPort = 51050;
+    static constexpr int IntervalMs = 30;
+    static constexpr int StartTimeoutMs = 5000;
+
+public slots:
+    void doWork();
+    // Set while a remote mouse button is down; the datagrams keep flowing.
+    void pauseSendMouse(bool flag);
+
+private:
+    QString address;
+    QThread *workerThread = nullptr;
+    QMutex lock;
+    quint16 port = PointerPort;
+    WorkerFlags flags;
+    std::atomic<bool> paused{false};
+};

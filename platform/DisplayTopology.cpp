@@ -1,0 +1,12 @@
+#include "DisplayTopology.h"
+
+#include "DisplayBackend.h"
+#include "NullDisplayTopology.h"
+#include "RandrDisplayTopology.h"
+
+std::unique_ptr<DisplayTopology> DisplayTopology::create()
+{
+    if (auto screen = openDisplayBackend())
+        return std::make_unique<RandrDisplayTopology>(std::move(screen));
+    return std::make_unique<NullDisplayTopology>();
+}

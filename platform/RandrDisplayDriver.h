@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DisplayDriver.h"
+#include "RandrScreen.h"
+
+#include <memory>
+
+// The virtual monitor as a RandR 1.5 monitor without outputs: plugging in
+// enlarges the screen and adds the monitor, at the EDID's preferred size,
+// right of the monitors shown now; plugging out deletes it. The screen size
+// it replaced stays on the server for DisplayTopology::restore.
+class RandrDisplayDriver : public DisplayDriver
+{
+public:
+    explicit RandrDisplayDriver(std::unique_ptr<RandrScreen> screen);
+
+    Result plugIn(const QByteArray &edid) override;
+    Result plugOut() override;
+
+private:
+    std::unique_ptr<RandrScreen> m_screen;
+};

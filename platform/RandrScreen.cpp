@@ -1,0 +1,166 @@
+#include "RandrScreen.h"
+
+#include "XcbReply.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const char FormerSizeProperty[] = "_CASTWELL_FORMER_SCREEN_SIZE";
+
+bool hasRandrMonitors(xcb_connection_t *c)
+{
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present)
+        return false;
+    auto version = xcbReply(xcb_randr_query_version_reply, c, xcb_randr_query_version(c, 1, 5));
+    return version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+} // namespace
+
+std::unique_ptr<RandrScreen> RandrScreen::open()
+{
+    auto connection = std::make_unique<XcbConnection>();
+    if (!connection->isValid() || !connection->screen() || !hasRandrMonitors(connection->get()))
+        return nullptr;
+    return std::unique_ptr<RandrScreen>(new RandrScreen(std::move(connection)));
+}
+
+RandrScreen::RandrScreen(std::unique_ptr<XcbConnection> connection)
+    : m_connection(std::move(connection))
+{
+    // The set-up data of a fresh connection holds the current size.
+    const xcb_screen_t *s = m_connection->screen();
+    m_size = {QSize(s->width_in_pixels, s->height_in_pixels), QSize(s->width_in_millimeters, s->height_in_millimeters)};
+    m_formerSizeAtom = atom(QString::fromLatin1(FormerSizeProperty));
+}
+
+QSize RandrScreen::maximumSize() const
+{
+    auto range = xcbReply(xcb_randr_get_screen_size_range_reply, c(), xcb_randr_get_screen_size_range(c(), root()));
+    return range ? QSize(range->max_width, range->max_height) : QSize();
+}
+
+ScreenSize RandrScreen::sizeFor(const QSize &pixels) const
+{
+    const auto scale = [](int mm, int px, int to) { return px > 0 ? qRound(double(mm) * to / px) : 0; };
+    return {pixels, QSize(scale(m_size.millimetres.width(), m_size.pixels.width(), pixels.width()),
+                          scale(m_size.millimetres.height(), m_size.pixels.height(), pixels.height()))};
+}
+
+bool RandrScreen::resize(const ScreenSize &size)
+{
+    if (!check(xcb_randr_set_screen_size_checked(c(), root(), uint16_t(size.pixels.width()),
+                                                 uint16_t(size.pixels.height()), uint32_t(size.millimetres.width()),
+                                                 uint32_t(size.millimetres.height()))))
+        return false;
+    m_size = size;
+    return true;
+}
+
+QVector<RandrMonitor> RandrScreen::monitors() const
+{
+    QVector<RandrMonitor> list;
+    auto reply = xcbReply(xcb_randr_get_monitors_reply, c(), xcb_randr_get_monitors(c(), root(), 1));
+    if (!reply)
+        return list;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t &m = *it.data;
+        list.append({atomName(m.name), QRect(m.x, m.y, m.width, m.height),
+                     QSize(int(m.width_in_millimeters), int(m.height_in_millimeters)), m.primary != 0,
+                     m.automatic != 0});
+    }
+    return list;
+}
+
+bool RandrScreen::setMonitor(const RandrMonitor &monitor)
+{
+    // The server refuses a monitor whose name is taken (it does not replace
+    // it), so an existing one goes first and comes back if the new one fails.
+    const QVector<RandrMonitor> current = monitors();
+    const auto old = std::find_if(current.cbegin(), current.cend(),
+                                  [&](const RandrMonitor &m) { return m.name == monitor.name; });
+    if (old != current.cend() && !deleteMonitor(monitor.name))
+        return false;
+    if (addMonitor(monitor))
+        return true;
+    if (old != current.cend())
+        addMonitor(*old);
+    return false;
+}
+
+bool RandrScreen::addMonitor(const RandrMonitor &monitor)
+{
+    xcb_randr_monitor_info_t info = {};
+    info.name = atom(monitor.name);
+    info.primary = monitor.primary;
+    info.x = int16_t(monitor.geometry.x());
+    info.y = int16_t(monitor.geometry.y());
+    info.width = uint16_t(monitor.geometry.width());
+    info.height = uint16_t(monitor.geometry.height());
+    info.width_in_millimeters = uint32_t(monitor.millimetres.width());
+    info.height_in_millimeters = uint32_t(monitor.millimetres.height());
+    return info.name && check(xcb_randr_set_monitor_checked(c(), root(), &info));
+}
+
+bool RandrScreen::deleteMonitor(const QString &name)
+{
+    const xcb_atom_t a = atom(name);
+    return a && check(xcb_randr_delete_monitor_checked(c(), root(), a));
+}
+
+bool RandrScreen::hasFormerSize() const
+{
+    return formerSize().pixels.isValid();
+}
+
+ScreenSize RandrScreen::formerSize() const
+{
+    auto reply = xcbReply(xcb_get_property_reply, c(),
+                          xcb_get_property(c(), 0, root(), m_formerSizeAtom, XCB_ATOM_CARDINAL, 0, 4));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return {};
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return {QSize(int(v[0]), int(v[1])), QSize(int(v[2]), int(v[3]))};
+}
+
+bool RandrScreen::setFormerSize(const ScreenSize &size)
+{
+    const uint32_t v[4] = {uint32_t(size.pixels.width()), uint32_t(size.pixels.height()),
+                           uint32_t(size.millimetres.width()), uint32_t(size.millimetres.height())};
+    return check(xcb_change_property_checked(c(), XCB_PROP_MODE_REPLACE, root(), m_formerSizeAtom,
+                                             XCB_ATOM_CARDINAL, 32, 4, v));
+}
+
+bool RandrScreen::clearFormerSize()
+{
+    return check(xcb_delete_property_checked(c(), root(), m_formerSizeAtom));
+}
+
+xcb_atom_t RandrScreen::atom(const QString &name) const
+{
+    const QByteArray bytes = name.toUtf8();
+    auto reply = xcbReply(xcb_intern_atom_reply, c(),
+                          xcb_intern_atom(c(), 0, uint16_t(bytes.size()), bytes.constData()));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QString RandrScreen::atomName(xcb_atom_t atom) const
+{
+    auto reply = xcbReply(xcb_get_atom_name_reply, c(), xcb_get_atom_name(c(), atom));
+    if (!reply)
+        return QString();
+    return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+bool RandrScreen::check(xcb_void_cookie_t cookie) const
+{
+    xcb_generic_error_t *error = xcb_request_check(c(), cookie);
+    const bool ok = !error;
+    std::free(error);
+    return ok;
+}

@@ -1,0 +1,8 @@
+#include "ServiceControl.h"
+
+#include "SystemdServiceControl.h"
+
+std::shared_ptr<ServiceControl> ServiceControl::system()
+{
+    return std::make_shared<SystemdServiceControl>();
+}

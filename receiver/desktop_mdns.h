@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+class QUdpSocket;
+
+// The discovery thread: broadcasts the probe on the discovery port whenever
+// more than ProbeIntervalMs have passed since the previous one, reads the
+// replies and hands each pass's records to the GUI thread as one batch.
+class desktop_mdns : public QThread
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<quint32()>;
+    using Targets = std::function<QList<QHostAddress>()>;
+
+    static constexpr quint16 DiscoveryPort = 48689;
+    static constexpr quint32 ProbeIntervalMs = 4000;
+    static constexpr int IdleSleepMs = 100;
+    static constexpr int PausedSleepMs = 20;
+    // A reply is a short text line; anything larger is not one.
+    static constexpr int MaxReplyBytes = 2048;
+    // Bounds one pass, so a flood can neither starve the probes nor grow a
+    // batch without limit.
+    static constexpr int MaxDatagramsPerPass = 64;
+
+    desktop_mdns();
+    ~desktop_mdns() override;
+
+    // Replace the port, the probe destinations or the millisecond clock;
+    // only before startDiscovery().
+    void setPort(quint16 port) { m_port = port; }
+    void setTargets(Targets targets) { m_targets = std::move(targets); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    void startDiscovery();
+    // Ends the loop and waits for the thread; the process calls it at exit.
+    void stopDiscovery();
+    void setPaused(bool paused);
+
+    // The limited broadcast, then every IPv4 address entry's broadcast
+    // address of every interface.
+    static QList<QHostAddress> defaultTargets();
+
+signals:
+    // A heap-made QList<DeviceInfo>, never empty; the receiver owns it.
+    void notifyResults(void *batch);
+
+protected:
+    void run() override;
+
+private:
+    void readReplies(QUdpSocket &socket);
+    void sendProbe(QUdpSocket &socket, const QByteArray &probe);
+
+    std::atomic<int> running{0};
+    std::atomic<int> paused{0};
+    quint16 m_port = DiscoveryPort;
+    Targets m_targets = defaultTargets;
+    Clock m_clock;
+};

@@ -1,0 +1,270 @@
+// Probe format, reply parsing and the discovery loop on loopback, with the
+// port, the probe destinations and the clock replaced.
+#include "CommandPacket.h"
+#include "DeviceInfo.h"
+#include "TestEnvironment.h"
+#include "desktop_mdns.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QByteArray expectedProbe()
+{
+    QByteArray p(50, '\0');
+    p[15] = 0x0D;
+    p.replace(20, 13, "Brivano318Lux");
+    return p;
+}
+
+// The receiver's side: receives the probes on the test's own loopback
+// address and sends replies from there to the discovery socket.
+class FakeReceiver
+{
+public:
+    explicit FakeReceiver(quint16 port)
+        : m_port(port)
+        , m_address(testenv::uniqueLoopbackAddress())
+    {
+        m_probes.bind(m_address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        m_replies.bind(m_address, 0);
+    }
+
+    QHostAddress address() const { return m_address; }
+
+    // Probes that arrived within timeoutMs (at least one unless it ran out).
+    // After a probe it waits a little more, so that the loop has read the
+    // clock for the probe's time before the test moves the clock on.
+    int waitForProbes(int timeoutMs)
+    {
+        int count = 0;
+        QElapsedTimer t;
+        t.start();
+        while (count == 0 && t.elapsed() < timeoutMs) {
+            m_probes.waitForReadyRead(20);
+            while (m_probes.hasPendingDatagrams()) {
+                m_lastProbe = m_probes.receiveDatagram().data();
+                ++count;
+            }
+        }
+        if (count > 0)
+            QTest::qWait(200);
+        return count;
+    }
+    QByteArray lastProbe() const { return m_lastProbe; }
+
+    void reply(const QByteArray &text)
+    {
+        m_replies.writeDatagram(text, QHostAddress::LocalHost, m_port);
+    }
+
+private:
+    quint16 m_port;
+    QHostAddress m_address;
+    QUdpSocket m_probes;
+    QUdpSocket m_replies;
+    QByteArray m_lastProbe;
+};
+
+quint16 testPort()
+{
+    return quint16(20000 + QCoreApplication::applicationPid() % 20000);
+}
+
+// Collects the batches, taking over each one as the signal's receiver must.
+class BatchCollector : public QObject
+{
+public:
+    explicit BatchCollector(desktop_mdns &mdns)
+    {
+        connect(&mdns, &desktop_mdns::notifyResults, this, [this](void *batch) {
+            std::unique_ptr<QList<DeviceInfo>> owned(static_cast<QList<DeviceInfo> *>(batch));
+            batches.append(*owned);
+        });
+    }
+    int records() const
+    {
+        int n = 0;
+        for (const QList<DeviceInfo> &b : batches)
+            n += b.size();
+        return n;
+    }
+    QList<QList<DeviceInfo>> batches;
+};
+
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandPackets();
+    void replyParsing_data();
+    void replyParsing();
+    void probeTiming();
+    void pauseHoldsProbesAndBatches();
+    void floodIsBoundedAndOversizeSkipped();
+
+private:
+    void startLoop(desktop_mdns &mdns, FakeReceiver &receiver);
+    std::atomic<quint32> m_now{1000};
+};
+
+void TestDiscovery::commandPackets()
+{
+    QCOMPARE(CommandPacket::discoveryProbe().bytes(), expectedProbe());
+
+    QByteArray request(50, '\0');
+    request[3] = 0x1A;
+    request[15] = 0x0C;
+    request.replace(20, 12, "getScreenCap");
+    QCOMPARE(CommandPacket::screenCaptureRequest().bytes(), request);
+}
+
+void TestDiscovery::replyParsing_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<uint>("bits");
+
+    const QString v4 = QStringLiteral("192.168.1.20");
+    QTest::newRow("six fields") << QByteArray("a:Living Room TV:c:d:e:f=240") << v4 << true << "Living Room TV" << v4
+                                << "240" << 0x240u;
+    QTest::newRow("five fields") << QByteArray("a:TV:c:d:f=40") << v4 << false << "" << "" << "" << 0u;
+    QTest::newRow("seven fields") << QByteArray("a:TV:c:d:e:f=40:g") << v4 << true << "TV" << v4 << "40" << 0x40u;
+    QTest::newRow("second equals") << QByteArray("a:TV:c:d:e:f=4=5") << v4 << true << "TV" << v4 << "4" << 4u;
+    QTest::newRow("no equals") << QByteArray("a:TV:c:d:e:f") << v4 << true << "TV" << v4 << "" << 0u;
+    QTest::newRow("not hex") << QByteArray("a:TV:c:d:e:f=zz") << v4 << true << "TV" << v4 << "zz" << 0u;
+    QTest::newRow("empty name") << QByteArray("a::c:d:e:f=40") << v4 << true << "" << v4 << "40" << 0x40u;
+    QTest::newRow("utf-8 name") << QByteArray("a:Salle \xc3\xa0 manger:c:d:e:f=0") << v4 << true
+                                << QString::fromUtf8("Salle \xc3\xa0 manger") << v4 << "0" << 0u;
+    QTest::newRow("after nul ignored") << QByteArray("a:TV:c:d:e:f=40\0:x:y", 21) << v4 << true << "TV" << v4 << "40"
+                                       << 0x40u;
+    QTest::newRow("own probe") << expectedProbe() << v4 << false << "" << "" << "" << 0u;
+    QTest::newRow("mapped sender") << QByteArray("a:TV:c:d:e:f=40") << "::ffff:192.168.1.20" << true << "TV" << v4
+                                   << "40" << 0x40u;
+    QTest::newRow("ipv6 sender") << QByteArray("a:TV:c:d:e:f=40") << "fe80::1" << false << "" << "" << "" << 0u;
+}
+
+void TestDiscovery::replyParsing()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, sender);
+    QFETCH(bool, valid);
+
+    const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(payload, QHostAddress(sender));
+    QCOMPARE(info.has_value(), valid);
+    if (!valid)
+        return;
+    QTEST(info->name, "name");
+    QTEST(info->ip, "ip");
+    QTEST(info->flags, "flags");
+    QTEST(uint(info->flagBits()), "bits");
+    QCOMPARE(info->havePassword(), (info->flagBits() & 0x40) != 0);
+    QCOMPARE(info->isWindow(), (info->flagBits() & 0x200) != 0);
+}
+
+void TestDiscovery::startLoop(desktop_mdns &mdns, FakeReceiver &receiver)
+{
+    mdns.setPort(testPort());
+    const QHostAddress target = receiver.address();
+    mdns.setTargets([target] { return QList<QHostAddress>{target}; });
+    mdns.setClock([this] { return m_now.load(); });
+    mdns.startDiscovery();
+}
+
+void TestDiscovery::probeTiming()
+{
+    FakeReceiver receiver(testPort());
+    desktop_mdns mdns;
+    // A counter that reads below the interval must not hold the first probe
+    // back; later ones wait for more than 4000 ms, also across a wrap.
+    m_now = 1000;
+    startLoop(mdns, receiver);
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+    QCOMPARE(receiver.lastProbe(), expectedProbe());
+
+    m_now = 5000;
+    QCOMPARE(receiver.waitForProbes(400), 0);
+    m_now = 5001;
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+
+    m_now = 0xFFFFFFF0u;
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+    m_now = 4000u - 0x10u;
+    QCOMPARE(receiver.waitForProbes(400), 0);
+    m_now = 4001u - 0x10u;
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+}
+
+void TestDiscovery::pauseHoldsProbesAndBatches()
+{
+    FakeReceiver receiver(testPort());
+    desktop_mdns mdns;
+    BatchCollector collector(mdns);
+    m_now = 1000;
+    startLoop(mdns, receiver);
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+
+    mdns.setPaused(true);
+    QTest::qWait(200);
+    m_now = 10000;
+    receiver.reply("a:Kitchen:c:d:e:f=40");
+    receiver.reply("a:Kitchen:c:d:e:f=40");
+    QCOMPARE(receiver.waitForProbes(400), 0);
+    QTest::qWait(100);
+    QVERIFY(collector.batches.isEmpty());
+
+    mdns.setPaused(false);
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+    QTRY_COMPARE(collector.batches.size(), 1);
+    const QList<DeviceInfo> batch = collector.batches.first();
+    QCOMPARE(batch.size(), 2);
+    QCOMPARE(batch.at(0), batch.at(1));
+    QCOMPARE(batch.at(0).name, QStringLiteral("Kitchen"));
+    QCOMPARE(batch.at(0).ip, receiver.address().toString());
+
+    mdns.stopDiscovery();
+    QVERIFY(mdns.isFinished());
+}
+
+void TestDiscovery::floodIsBoundedAndOversizeSkipped()
+{
+    FakeReceiver receiver(testPort());
+    desktop_mdns mdns;
+    BatchCollector collector(mdns);
+    m_now = 1000;
+    startLoop(mdns, receiver);
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+
+    mdns.setPaused(true);
+    QTest::qWait(200);
+    receiver.reply("a:Big:c:d:e:f=40:" + QByteArray(desktop_mdns::MaxReplyBytes, 'x'));
+    const int flood = 3 * desktop_mdns::MaxDatagramsPerPass;
+    for (int i = 0; i < flood; ++i)
+        receiver.reply("a:Flood " + QByteArray::number(i) + ":c:d:e:f=0");
+    receiver.reply("a:Last:c:d:e:f=0");
+    mdns.setPaused(false);
+
+    QTRY_VERIFY(collector.records() > desktop_mdns::MaxDatagramsPerPass);
+    QTRY_VERIFY_WITH_TIMEOUT(!collector.batches.isEmpty() && collector.batches.last().last().name == "Last", 5000);
+    for (const QList<DeviceInfo> &b : qAsConst(collector.batches)) {
+        QVERIFY(b.size() <= desktop_mdns::MaxDatagramsPerPass);
+        for (const DeviceInfo &info : b)
+            QVERIFY2(info.name != QLatin1String("Big"), "an oversized datagram was read as a reply");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

@@ -1,0 +1,153 @@
+#include "EventRecorder.h"
+#include "KSWindowsSDK.h"
+#include "LogCapture.h"
+#include "MachineIdentity.h"
+#include "ReceiverSimulator.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+struct Caster
+{
+    explicit Caster(const QString &address)
+        : engine(&param)
+    {
+        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
+        param.ip = ip;
+        param.reconnectLimit = 4;
+        events.attach(param);
+    }
+    ~Caster()
+    {
+        engine.KSStopStreaming();
+        engine.KSStopHeartBeat();
+    }
+
+    char ip[32] = {};
+    KSWindowParam param;
+    KSWindowsSDK engine;
+    EventRecorder events;
+};
+
+QList<int> field(const QList<QJsonObject> &records, const QString &name)
+{
+    QList<int> out;
+    for (const QJsonObject &r : records)
+        out.append(r.value(name).toInt(-1));
+    return out;
+}
+
+} // namespace
+
+// The heartbeat against the simulated receiver: its commands, its silence,
+// and the status it reports.
+class HeartbeatTest : public QObject
+{
+    Q_OBJECT
+
+    QString address;
+    QSharedPointer<LogCapture> log;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+        address = testenv::uniqueLoopbackAddress();
+        log = LogCapture::install();
+    }
+
+    void init() { log->clear(); }
+
+    void receiverCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("replyDelay");
+        QTest::newRow("start") << "768" << int(RECEIVER_REQUESTS_START) << "recv start command from receiver" << "0";
+        QTest::newRow("stop") << "769" << int(RECEIVER_REQUESTS_STOP) << "recv stop command from receiver" << "0";
+        QTest::newRow("pause") << "770" << int(RECEIVER_REQUESTS_STOP) << "recv pause command from receiver" << "0";
+        QTest::newRow("start as text") << "\"768\"" << int(RECEIVER_REQUESTS_START)
+                                       << "recv start command from receiver" << "0";
+        QTest::newRow("other") << "771" << -1 << "" << "0";
+        // A reply later than the wait still carries its command.
+        QTest::newRow("late stop") << "769" << int(RECEIVER_REQUESTS_STOP) << "recv stop command from receiver"
+                                   << "1300";
+    }
+
+    void receiverCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, event);
+        QFETCH(QString, line);
+        QFETCH(QString, replyDelay);
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({"--heartbeat-command", command, "--heartbeat-command-after", "2", "--heartbeat-reply-delay",
+                            replyDelay}),
+                 qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartHeartBeat();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 4, 5000));
+        cast.engine.KSStopHeartBeat();
+        QCOMPARE(cast.events.codes(), event < 0 ? QList<int>() : QList<int>({event}));
+        if (!line.isEmpty())
+            QCOMPARE(log->matching(line).size(), 1);
+    }
+
+    void requestsAndReconnectAfterSixMisses()
+    {
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({"--heartbeat-answers", "2"}), qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartHeartBeat();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("connect"), 2, 15000));
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 9, 5000));
+        cast.engine.KSStopHeartBeat();
+        QCOMPARE(log->matching(QStringLiteral("heartbeat timeout...")).size(), 1);
+
+        const QList<QJsonObject> beats = sim.records(QStringLiteral("heartbeat"), QStringLiteral("request"));
+        // Two answered and six missed on the first connection; the count goes on.
+        QCOMPARE(field(beats, QStringLiteral("conn")).mid(0, 9), QList<int>({1, 1, 1, 1, 1, 1, 1, 1, 2}));
+        QCOMPARE(field(beats, QStringLiteral("cseq")).mid(0, 9), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(QString::fromLatin1(ReceiverSimulator::raw(beats.first())),
+                 QStringLiteral("OPTIONS rtsp://%1 RTSP/1.0\r\nCSeq: 0\r\nName: %2\r\nStatus: 0\r\nSystem: 0\r\n"
+                                "Content-Length: 0\r\n\r\n")
+                     .arg(address, machineName()));
+    }
+
+    void statusIsOneOnlyWhileASessionRuns()
+    {
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        Caster cast(address);
+        cast.engine.KSStartHeartBeat();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 2, 5000));
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
+        const int during = sim.records(QStringLiteral("heartbeat"), QStringLiteral("request")).size();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), during + 3, 5000));
+        cast.engine.KSStopStreaming();
+        const int after = sim.records(QStringLiteral("heartbeat"), QStringLiteral("request")).size();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), after + 3, 5000));
+        cast.engine.KSStopHeartBeat();
+
+        const QList<int> status = field(sim.records(QStringLiteral("heartbeat"), QStringLiteral("request")),
+                                        QStringLiteral("status"));
+        QVERIFY(!status.mid(0, 2).contains(1));
+        QVERIFY(!status.mid(during, 3).contains(0));
+        // One beat may have been built just before the stop.
+        QVERIFY(!status.mid(after + 1).contains(1));
+        const int firstOne = status.indexOf(1);
+        const int lastOne = status.lastIndexOf(1);
+        QVERIFY(!status.mid(firstOne, lastOne - firstOne + 1).contains(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(HeartbeatTest)
+#include "tst_heartbeat.moc"

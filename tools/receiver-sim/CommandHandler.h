@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ChannelHandler.h"
+
+class InputChannelOptions;
+
+// The receiver's command port: sends the configured stop command once,
+// some time after the client connected, and records what it sent.
+class CommandHandler : public ChannelHandler
+{
+    Q_OBJECT
+public:
+    CommandHandler(QTcpSocket *socket, int connection, Recorder &recorder, const InputChannelOptions &options);
+
+protected:
+    void received(const QByteArray &) override {}
+};

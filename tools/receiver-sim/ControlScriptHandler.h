@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ChannelHandler.h"
+#include "InputChannelOptions.h"
+
+// The receiver's control port: plays the control script to the client,
+// one write per step after the step's wait, recording each write.
+class ControlScriptHandler : public ChannelHandler
+{
+    Q_OBJECT
+public:
+    ControlScriptHandler(QTcpSocket *socket, int connection, Recorder &recorder, const InputChannelOptions &options);
+
+protected:
+    void received(const QByteArray &) override {}
+
+private:
+    void next();
+
+    QList<InputChannelOptions::ControlStep> m_steps;
+};

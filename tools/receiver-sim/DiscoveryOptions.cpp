@@ -1,0 +1,44 @@
+#include "DiscoveryOptions.h"
+
+namespace {
+const QString DefaultFlags = QStringLiteral("0");
+} // namespace
+
+bool DiscoveryOptions::accepts(const QString &option)
+{
+    return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
+        || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port");
+}
+
+bool DiscoveryOptions::take(const QString &option, const QString &value)
+{
+    bool ok = true;
+    if (option == QLatin1String("--receiver-name")) {
+        receivers.append({value, DefaultFlags});
+    } else if (option == QLatin1String("--flags")) {
+        if (receivers.isEmpty())
+            receivers.append({QStringLiteral("Receiver 1"), DefaultFlags});
+        receivers.last().flags = value;
+    } else if (option == QLatin1String("--receivers")) {
+        const int count = value.toInt(&ok);
+        ok = ok && count > 0;
+        for (int i = 1; ok && i <= count; ++i)
+            receivers.append({QStringLiteral("Receiver %1").arg(receivers.size() + 1), DefaultFlags});
+    } else if (option == QLatin1String("--discovery-port")) {
+        const uint n = value.toUInt(&ok);
+        ok = ok && n > 0 && n <= 65535;
+        port = quint16(n);
+    }
+    return ok;
+}
+
+QString DiscoveryOptions::help()
+{
+    return QStringLiteral(
+        "Discovery (off unless a receiver is named):\n"
+        "  --receiver-name NAME      announce a receiver; repeatable, one reply each\n"
+        "  --flags HEX               flags of the receiver named last (0)\n"
+        "  --receivers N             announce N more receivers \"Receiver K\"\n"
+        "  --malformed-replies       send broken replies ahead of the good ones\n"
+        "  --discovery-port N        discovery port (48689)\n");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The receivers the simulator announces on the discovery port. Discovery is
+// off unless at least one receiver is named, so a simulator on the host
+// never answers a broadcast from the real network.
+class DiscoveryOptions
+{
+public:
+    struct Receiver
+    {
+        QString name;
+        QString flags;
+    };
+
+    static bool accepts(const QString &option);
+    // Flags are taken as written, so a test can send ones that do not parse.
+    // False when the value is bad.
+    bool take(const QString &option, const QString &value);
+    static QString help();
+
+    bool enabled() const { return !receivers.isEmpty(); }
+
+    QList<Receiver> receivers;
+    quint16 port = 48689;
+    // Sends a set of broken replies ahead of the good ones.
+    bool malformedReplies = false;
+};

@@ -1,0 +1,99 @@
+#include "DiscoveryResponder.h"
+
+#include "Recorder.h"
+
+#include <QNetworkDatagram>
+
+namespace {
+
+constexpr int MaxDatagram = 65536;
+
+// The client's probe: type 0, text length 13 at offset 12, the model
+// identifier at offset 20, zeros elsewhere; 50 bytes.
+QByteArray expectedProbe()
+{
+    QByteArray probe(50, '\0');
+    probe[15] = 13;
+    probe.replace(20, 13, "Brivano318Lux");
+    return probe;
+}
+
+QByteArray replyText(const QString &name, const QString &flags)
+{
+    return (QStringLiteral("castwell-sim:") + name + QStringLiteral(":1:1920:1080:f=") + flags).toUtf8();
+}
+
+QString peerText(const QHostAddress &address, quint16 port)
+{
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+}
+
+} // namespace
+
+DiscoveryResponder::DiscoveryResponder(const DiscoveryOptions &options, Recorder &recorder, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_recorder(recorder)
+{
+    connect(&m_listener, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
+}
+
+bool DiscoveryResponder::start(const QHostAddress &bindAddress, QString *error)
+{
+    const QHostAddress listenOn = bindAddress.isLoopback() ? bindAddress : QHostAddress(QHostAddress::AnyIPv4);
+    const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+    if (!m_listener.bind(listenOn, m_options.port, mode)) {
+        *error = QStringLiteral("cannot bind discovery on %1:%2: %3")
+                     .arg(listenOn.toString())
+                     .arg(m_options.port)
+                     .arg(m_listener.errorString());
+        return false;
+    }
+    if (!m_sender.bind(bindAddress, 0)) {
+        *error = QStringLiteral("cannot bind discovery replies on %1: %2")
+                     .arg(bindAddress.toString(), m_sender.errorString());
+        return false;
+    }
+    return true;
+}
+
+void DiscoveryResponder::onReadyRead()
+{
+    static const QByteArray probe = expectedProbe();
+    while (m_listener.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_listener.receiveDatagram(MaxDatagram);
+        const bool isProbe = datagram.data() == probe;
+        m_recorder.record(QStringLiteral("discovery"), isProbe ? QStringLiteral("probe") : QStringLiteral("datagram"),
+                          {{QStringLiteral("from"), peerText(datagram.senderAddress(), quint16(datagram.senderPort()))},
+                           {QStringLiteral("to"), datagram.destinationAddress().toString()},
+                           {QStringLiteral("size"), datagram.data().size()},
+                           {QStringLiteral("raw"), QString::fromLatin1(datagram.data().toHex())}});
+        if (isProbe)
+            reply(datagram.senderAddress(), quint16(datagram.senderPort()));
+    }
+}
+
+void DiscoveryResponder::reply(const QHostAddress &to, quint16 port)
+{
+    if (m_options.malformedReplies) {
+        send("sim:Five Fields:1:2:f=40", to, port, QStringLiteral("malformed"), QStringLiteral("Five Fields"));
+        send(QByteArray(), to, port, QStringLiteral("malformed"), QString());
+        send(QByteArray(1, '\0') + "sim:After Nul:1:2:3:f=40", to, port, QStringLiteral("malformed"),
+             QStringLiteral("After Nul"));
+        send(replyText(QStringLiteral("Oversized"), QStringLiteral("40")) + ':' + QByteArray(4000, 'x'), to, port,
+             QStringLiteral("malformed"), QStringLiteral("Oversized"));
+    }
+    for (const DiscoveryOptions::Receiver &r : m_options.receivers)
+        send(replyText(r.name, r.flags), to, port, QStringLiteral("reply"), r.name);
+}
+
+void DiscoveryResponder::send(const QByteArray &bytes, const QHostAddress &to, quint16 port, const QString &event,
+                              const QString &name)
+{
+    const qint64 sent = m_sender.writeDatagram(bytes, to, port);
+    m_recorder.record(QStringLiteral("discovery"), event,
+                      {{QStringLiteral("to"), peerText(to, port)},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("sent"), double(sent)},
+                       {QStringLiteral("raw"), QString::fromLatin1(bytes.toHex())}});
+}

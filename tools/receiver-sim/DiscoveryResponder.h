@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DiscoveryOptions.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+class Recorder;
+
+// Answers discovery probes: records every datagram that reaches the
+// discovery port and replies to each probe with one text per configured
+// receiver, sent from the simulator's bind address.
+class DiscoveryResponder : public QObject
+{
+    Q_OBJECT
+public:
+    DiscoveryResponder(const DiscoveryOptions &options, Recorder &recorder, QObject *parent = nullptr);
+
+    // Broadcasts reach only a socket bound to the any-address, so that is
+    // where it listens, except on loopback, where the bind address is used.
+    bool start(const QHostAddress &bindAddress, QString *error);
+
+private:
+    void onReadyRead();
+    void reply(const QHostAddress &to, quint16 port);
+    void send(const QByteArray &bytes, const QHostAddress &to, quint16 port, const QString &event, const QString &name);
+
+    DiscoveryOptions m_options;
+    Recorder &m_recorder;
+    QUdpSocket m_listener;
+    QUdpSocket m_sender;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+// What the simulated receiver says on its heartbeat, command and control
+// ports, and where it listens for pointer datagrams.
+class InputChannelOptions
+{
+public:
+    // One step of the control script: wait, then write the bytes (if any).
+    struct ControlStep
+    {
+        int waitMs = 0;
+        QByteArray bytes;
+    };
+
+    static bool accepts(const QString &option);
+    // False when the value is bad.
+    bool take(const QString &option, const QString &value);
+    static QString help();
+
+    // Heartbeat: the reply to heartbeat number heartbeatCommandAfter (counted
+    // over all connections, from 1) carries {"command": heartbeatCommand}.
+    QJsonValue heartbeatCommand = QJsonValue::Undefined;
+    int heartbeatCommandAfter = 1;
+    // Heartbeats answered per connection before going silent; -1 for all.
+    int heartbeatAnswers = -1;
+    // Every heartbeat reply goes out this late.
+    int heartbeatReplyDelayMs = 0;
+
+    // Command channel: text sent mirrorCommandAfterMs after each connect.
+    QString mirrorCommand;
+    int mirrorCommandAfterMs = 0;
+
+    // Control channel: written to each connection, in order.
+    QList<ControlStep> controlScript;
+
+    // Pointer datagrams are recorded from this UDP port; 0 for none.
+    quint16 pointerPort = 51050;
+
+private:
+    bool takeScript(const QString &value);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+// What the video channel does beyond recording every packet.
+class VideoOptions
+{
+public:
+    // "x,y;x,y;..." in decoded-picture pixels.
+    bool setSamplePoints(const QString &text);
+
+    // The decoded colour at these points goes into the record for every picture.
+    QList<QPoint> samplePoints;
+    // A window with the picture, or a summary line a second without a display.
+    bool show = false;
+};
