@@ -22,7 +22,9 @@ public:
     bool isValid() const { return m_valid; }
     Method method() const { return m_method; }
 
-    // planes: Y, U, V of an outputWidth x outputHeight picture.
+    // planes: Y, U, V of an outputWidth x outputHeight picture, laid out as
+    // av_frame_get_buffer lays them out: swscale writes whole SIMD blocks, so
+    // rows need aligned strides and the planes slack past their last row.
     void convert(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3]);
 
 private:

@@ -3,6 +3,7 @@
 #include "XcbReply.h"
 
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,24 @@ bool hasRandrMonitors(xcb_connection_t *c)
         return false;
     auto version = xcbReply(xcb_randr_query_version_reply, c, xcb_randr_query_version(c, 1, 5));
     return version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+// libxcb-randr 1.15's xcb_randr_set_monitor_checked() hands an uninitialised
+// padding entry of its request vector to libxcb, which then sends stack bytes
+// or aborts, depending on what the stack held. The request is sent here with
+// every entry set. Only a monitor without outputs is ever set.
+xcb_void_cookie_t setMonitorChecked(xcb_connection_t *c, xcb_window_t window, const xcb_randr_monitor_info_t &info)
+{
+    static const xcb_protocol_request_t request = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    xcb_randr_set_monitor_request_t header = {};
+    header.window = window;
+    // libxcb needs the two entries before the request's own for its prefix.
+    struct iovec parts[4] = {};
+    parts[2].iov_base = &header;
+    parts[2].iov_len = sizeof(header);
+    parts[3].iov_base = const_cast<xcb_randr_monitor_info_t *>(&info);
+    parts[3].iov_len = sizeof(info);
+    return {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request)};
 }
 
 } // namespace
@@ -104,7 +123,7 @@ bool RandrScreen::addMonitor(const RandrMonitor &monitor)
     info.height = uint16_t(monitor.geometry.height());
     info.width_in_millimeters = uint32_t(monitor.millimetres.width());
     info.height_in_millimeters = uint32_t(monitor.millimetres.height());
-    return info.name && check(xcb_randr_set_monitor_checked(c(), root(), &info));
+    return info.name && check(setMonitorChecked(c(), root(), info));
 }
 
 bool RandrScreen::deleteMonitor(const QString &name)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang lld
+  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libyuv-dev libplist-dev libfdk-aac-dev

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +139,8 @@ private:
     QByteArray m_err;
 };
 
-// Keeps pumping the children's output while time passes, so no pipe fills.
+// Lets the event loop read the children's pipes while time passes, so that
+// none fills and blocks its writer.
 void pass(int ms, const std::vector<Child *> &children, const std::function<void()> &everySecond = {})
 {
     QElapsedTimer t;
@@ -150,7 +153,9 @@ void pass(int ms, const std::vector<Child *> &children, const std::function<void
             everySecond();
             nextSecond += 1000;
         }
-        QThread::msleep(20);
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 }
 

@@ -18,6 +18,14 @@ extern char **environ;
 
 namespace {
 
+// The null store is the point: a sanitizer build must let it fault rather
+// than report it.
+__attribute__((noinline, no_sanitize("undefined"))) void writeThroughNull()
+{
+    volatile int *volatile target = nullptr;
+    *target = 1;
+}
+
 // Runs in the child: crashes in the way asked for, with reports going to
 // folder (none when it is empty).
 [[noreturn]] void crash(const char *how, const char *folder)
@@ -27,8 +35,7 @@ namespace {
     if (*folder)
         CrashHandler::setReportFolder(QFile::decodeName(folder));
     if (qstrcmp(how, "segv") == 0) {
-        volatile int *volatile target = nullptr;
-        *target = 1;
+        writeThroughNull();
     } else if (qstrcmp(how, "abort") == 0) {
         std::abort();
     } else if (qstrcmp(how, "fpe") == 0) {

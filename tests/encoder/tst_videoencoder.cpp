@@ -15,6 +15,9 @@
 
 namespace {
 
+// Row alignment and tail slack of the pictures the encoder converts into.
+constexpr int PlaneAlign = 64;
+
 using Pattern = std::function<QColor(int x, int y, int width, int height)>;
 
 QColor gradient(int x, int y, int width, int height)
@@ -150,24 +153,33 @@ void TestVideoEncoder::converterStaysInFrame()
 
     const int chromaWidth = (output.width() + 1) / 2;
     const int chromaHeight = (output.height() + 1) / 2;
-    QByteArray y(output.width() * output.height(), '\0');
-    QByteArray u(chromaWidth * chromaHeight, '\0');
+    // Planes laid out as av_frame_get_buffer lays them out (the encoder's
+    // pictures): swscale writes whole SIMD blocks past the end of a row.
+    const auto aligned = [](int width) { return (width + PlaneAlign - 1) / PlaneAlign * PlaneAlign; };
+    const int strides[3] = {aligned(output.width()), aligned(chromaWidth), aligned(chromaWidth)};
+    QByteArray y(strides[0] * output.height() + PlaneAlign, '\0');
+    QByteArray u(strides[1] * chromaHeight + PlaneAlign, '\0');
     QByteArray v(u.size(), '\0');
     unsigned char *const planes[3] = {reinterpret_cast<unsigned char *>(y.data()),
                                       reinterpret_cast<unsigned char *>(u.data()),
                                       reinterpret_cast<unsigned char *>(v.data())};
-    const int strides[3] = {output.width(), chromaWidth, chromaWidth};
     FrameConverter converter(input.width(), input.height(), output.width(), output.height(),
                              FrameConverter::Method(method));
     QVERIFY(converter.isValid());
     converter.convert(guarded.data(), planes, strides);
-    const auto within = [](const QByteArray &plane, int expected) {
-        return std::all_of(plane.begin(), plane.end(),
-                           [expected](char c) { return std::abs(static_cast<unsigned char>(c) - expected) <= 2; });
+    const auto within = [](const QByteArray &plane, int width, int height, int stride, int expected) {
+        for (int row = 0; row < height; ++row) {
+            const char *begin = plane.constData() + row * stride;
+            if (!std::all_of(begin, begin + width, [expected](char c) {
+                    return std::abs(static_cast<unsigned char>(c) - expected) <= 2;
+                }))
+                return false;
+        }
+        return true;
     };
-    QVERIFY(within(y, 82));
-    QVERIFY(within(u, 90));
-    QVERIFY(within(v, 240));
+    QVERIFY(within(y, output.width(), output.height(), strides[0], 82));
+    QVERIFY(within(u, chromaWidth, chromaHeight, strides[1], 90));
+    QVERIFY(within(v, chromaWidth, chromaHeight, strides[2], 240));
 }
 
 void TestVideoEncoder::roundTrip_data()

@@ -26,7 +26,8 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 n = qMin<qint64>(maxSize, m_pending.size());
-        memcpy(data, m_pending.constData(), size_t(n));
+        if (n > 0)
+            memcpy(data, m_pending.constData(), size_t(n));
         m_pending.remove(0, int(n));
         return n;
     }

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(header.mid(16), QByteArray(112, '\0'));
         const double stampMs = qFromLittleEndian<quint32>(p + 12) * 1000.0
                                + qFromLittleEndian<quint32>(p + 8) * 1000.0 / 4294967296.0;
-        QVERIFY2(stampMs >= before - 1000 && stampMs <= after + 1,
+        QVERIFY2(stampMs >= before && stampMs <= after + 1,
                  qPrintable(QStringLiteral("stamp %1 outside %2..%3").arg(stampMs).arg(before).arg(after)));
         // The fraction holds whole milliseconds, scaled to 2^32 per second.
         const quint32 fraction = qFromLittleEndian<quint32>(p + 8);

@@ -14,11 +14,11 @@ bool takeCount(const QString &text, int *out)
 
 } // namespace
 
-bool SessionFaults::add(const QString &spec, QString *error)
+bool SessionFaults::add(const QString &text, QString *error)
 {
-    const int eq = spec.indexOf(QLatin1Char('='));
-    const QString name = eq < 0 ? spec : spec.left(eq);
-    const QString arg = eq < 0 ? QString() : spec.mid(eq + 1);
+    const int eq = text.indexOf(QLatin1Char('='));
+    const QString name = eq < 0 ? text : text.left(eq);
+    const QString arg = eq < 0 ? QString() : text.mid(eq + 1);
     const bool counted = name == QLatin1String("close-session") || name == QLatin1String("no-options-reply");
     if (eq >= 0 && !counted) {
         *error = QStringLiteral("fault %1 takes no count").arg(name);
@@ -56,10 +56,10 @@ bool SessionFaults::add(const QString &spec, QString *error)
             return false;
         }
     } else {
-        *error = QStringLiteral("unknown fault %1").arg(spec);
+        *error = QStringLiteral("unknown fault %1").arg(text);
         return false;
     }
-    m_specs << spec;
+    m_given << text;
     return true;
 }
 

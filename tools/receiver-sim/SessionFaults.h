@@ -9,10 +9,10 @@ class SessionFaults
 {
 public:
     // Takes one "--fault" value: NAME, or NAME=N for the faults that count.
-    bool add(const QString &spec, QString *error);
+    bool add(const QString &text, QString *error);
 
     // The names given, as given (recorded at start).
-    QStringList specs() const { return m_specs; }
+    QStringList given() const { return m_given; }
 
     static QString help();
 
@@ -36,5 +36,5 @@ public:
     static constexpr int SplitGapMs = 300;
 
 private:
-    QStringList m_specs;
+    QStringList m_given;
 };

@@ -73,7 +73,7 @@ bool Simulator::start(QString *error)
 
     m_recorder.record(QStringLiteral("sim"), QStringLiteral("ready"),
                       {{QStringLiteral("bind"), address.toString()},
-                       {QStringLiteral("faults"), QJsonArray::fromStringList(m_options.faults.specs())},
+                       {QStringLiteral("faults"), QJsonArray::fromStringList(m_options.faults.given())},
                        {QStringLiteral("faultConnections"), m_options.faultConnections},
                        {QStringLiteral("sessionPort"), m_options.faults.refuse ? 0 : m_options.sessionPort},
                        {QStringLiteral("videoPort"), m_options.videoPort},
