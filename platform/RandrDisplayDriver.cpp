@@ -57,7 +57,9 @@ DisplayDriver::Result RandrDisplayDriver::plugIn(const QByteArray &edid)
     const bool grow = needed != former.pixels;
     if (grow && !m_screen->resize(m_screen->sizeFor(needed))) {
         QLOG_WARN() << "RandR display driver: the server refused the screen size";
-    } else if (m_screen->setMonitor({DeviceName, place, mode.millimetres, false, false})) {
+    } else if (m_screen->setMonitor({DeviceName, place, mode.millimetres, false, false, {}})) {
+        if (!m_screen->spanPrimaryOutput(needed))
+            QLOG_DEBUG() << "RandR display driver: the pointer stays on the primary output's area";
         return Result::Accepted;
     } else {
         QLOG_WARN() << "RandR display driver: the server refused the monitor";
@@ -73,5 +75,10 @@ DisplayDriver::Result RandrDisplayDriver::plugOut()
 {
     if (!holdsDevice(m_screen->monitors()))
         return Result::Accepted;
-    return m_screen->deleteMonitor(DeviceName) ? Result::Accepted : Result::Refused;
+    if (!m_screen->deleteMonitor(DeviceName))
+        return Result::Refused;
+    // The CRTC must be back to its own size before the screen can shrink.
+    if (!m_screen->unspanPrimaryOutput())
+        QLOG_WARN() << "RandR display driver: the primary output's mode could not be put back";
+    return Result::Accepted;
 }

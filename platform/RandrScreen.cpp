@@ -11,6 +11,7 @@
 namespace {
 
 const char FormerSizeProperty[] = "_CASTWELL_FORMER_SCREEN_SIZE";
+const char SpannedCrtcProperty[] = "_CASTWELL_SPANNED_CRTC";
 
 bool hasRandrMonitors(xcb_connection_t *c)
 {
@@ -25,17 +26,21 @@ bool hasRandrMonitors(xcb_connection_t *c)
 // padding entry of its request vector to libxcb, which then sends stack bytes
 // or aborts, depending on what the stack held. The request is sent here with
 // every entry set. Only a monitor without outputs is ever set.
-xcb_void_cookie_t setMonitorChecked(xcb_connection_t *c, xcb_window_t window, const xcb_randr_monitor_info_t &info)
+xcb_void_cookie_t setMonitorChecked(xcb_connection_t *c, xcb_window_t window, xcb_randr_monitor_info_t info,
+                                    const QVector<xcb_randr_output_t> &outputs)
 {
-    static const xcb_protocol_request_t request = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    static const xcb_protocol_request_t request = {3, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
     xcb_randr_set_monitor_request_t header = {};
     header.window = window;
+    info.nOutput = uint16_t(outputs.size());
     // libxcb needs the two entries before the request's own for its prefix.
-    struct iovec parts[4] = {};
+    struct iovec parts[5] = {};
     parts[2].iov_base = &header;
     parts[2].iov_len = sizeof(header);
-    parts[3].iov_base = const_cast<xcb_randr_monitor_info_t *>(&info);
+    parts[3].iov_base = &info;
     parts[3].iov_len = sizeof(info);
+    parts[4].iov_base = const_cast<xcb_randr_output_t *>(outputs.constData());
+    parts[4].iov_len = size_t(outputs.size()) * sizeof(xcb_randr_output_t);
     return {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request)};
 }
 
@@ -88,10 +93,11 @@ QVector<RandrMonitor> RandrScreen::monitors() const
     if (!reply)
         return list;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
-        const xcb_randr_monitor_info_t &m = *it.data;
+        xcb_randr_monitor_info_t &m = *it.data;
+        const xcb_randr_output_t *outputs = xcb_randr_monitor_info_outputs(&m);
         list.append({atomName(m.name), QRect(m.x, m.y, m.width, m.height),
                      QSize(int(m.width_in_millimeters), int(m.height_in_millimeters)), m.primary != 0,
-                     m.automatic != 0});
+                     m.automatic != 0, QVector<quint32>(outputs, outputs + m.nOutput)});
     }
     return list;
 }
@@ -123,13 +129,94 @@ bool RandrScreen::addMonitor(const RandrMonitor &monitor)
     info.height = uint16_t(monitor.geometry.height());
     info.width_in_millimeters = uint32_t(monitor.millimetres.width());
     info.height_in_millimeters = uint32_t(monitor.millimetres.height());
-    return info.name && check(setMonitorChecked(c(), root(), info));
+    return info.name && check(setMonitorChecked(c(), root(), info, monitor.outputs));
 }
 
 bool RandrScreen::deleteMonitor(const QString &name)
 {
     const xcb_atom_t a = atom(name);
     return a && check(xcb_randr_delete_monitor_checked(c(), root(), a));
+}
+
+bool RandrScreen::spanPrimaryOutput(const QSize &area)
+{
+    auto resources = xcbReply(xcb_randr_get_screen_resources_current_reply, c(),
+                              xcb_randr_get_screen_resources_current(c(), root()));
+    auto primary = xcbReply(xcb_randr_get_output_primary_reply, c(), xcb_randr_get_output_primary(c(), root()));
+    if (!resources || !primary || !primary->output)
+        return false;
+    const xcb_timestamp_t config = resources->config_timestamp;
+    auto output = xcbReply(xcb_randr_get_output_info_reply, c(), xcb_randr_get_output_info(c(), primary->output, config));
+    if (!output || !output->crtc)
+        return false;
+    auto crtc = xcbReply(xcb_randr_get_crtc_info_reply, c(), xcb_randr_get_crtc_info(c(), output->crtc, config));
+    if (!crtc || crtc->x != 0 || crtc->y != 0)
+        return false;
+
+    // A mode of the output that covers the whole enlarged screen, if it has one.
+    const xcb_randr_mode_info_t *modes = xcb_randr_get_screen_resources_current_modes(resources.get());
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+    const xcb_randr_mode_t *offered = xcb_randr_get_output_info_modes(output.get());
+    xcb_randr_mode_t spanning = 0;
+    for (int i = 0; i < xcb_randr_get_output_info_modes_length(output.get()) && !spanning; ++i) {
+        for (int m = 0; m < modeCount; ++m) {
+            if (modes[m].id == offered[i] && modes[m].width == area.width() && modes[m].height == area.height())
+                spanning = offered[i];
+        }
+    }
+    if (!spanning || spanning == crtc->mode)
+        return false;
+
+    // The primary monitor keeps its rectangle while its CRTC grows.
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(xcb_randr_get_output_info_name(output.get())),
+                                           xcb_randr_get_output_info_name_length(output.get()));
+    QSize millimetres(int(output->mm_width), int(output->mm_height));
+    for (const RandrMonitor &m : monitors()) {
+        if (m.automatic && m.outputs.contains(primary->output))
+            millimetres = m.millimetres;
+    }
+    RandrMonitor pinned{name, QRect(0, 0, crtc->width, crtc->height), millimetres, true, false, {primary->output}};
+    // The server's own monitor of that output gives way to it; it keeps its
+    // name, so this one needs another.
+    pinned.name += QLatin1String(" primary");
+    if (!addMonitor(pinned))
+        return false;
+    const xcb_randr_output_t *outputs = xcb_randr_get_crtc_info_outputs(crtc.get());
+    auto done = xcbReply(xcb_randr_set_crtc_config_reply, c(),
+                         xcb_randr_set_crtc_config(c(), output->crtc, XCB_CURRENT_TIME, config, 0, 0, spanning,
+                                                   crtc->rotation, uint32_t(crtc->num_outputs), outputs));
+    if (!done || done->status != XCB_RANDR_SET_CONFIG_SUCCESS) {
+        deleteMonitor(name);
+        return false;
+    }
+    const uint32_t kept[3] = {output->crtc, crtc->mode, atom(pinned.name)};
+    return check(xcb_change_property_checked(c(), XCB_PROP_MODE_REPLACE, root(), atom(QLatin1String(SpannedCrtcProperty)),
+                                             XCB_ATOM_CARDINAL, 32, 3, kept));
+}
+
+bool RandrScreen::unspanPrimaryOutput()
+{
+    const xcb_atom_t property = atom(QLatin1String(SpannedCrtcProperty));
+    auto kept = xcbReply(xcb_get_property_reply, c(), xcb_get_property(c(), 0, root(), property, XCB_ATOM_CARDINAL, 0, 3));
+    if (!kept || kept->format != 32 || xcb_get_property_value_length(kept.get()) != 12)
+        return true;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(kept.get()));
+    auto resources = xcbReply(xcb_randr_get_screen_resources_current_reply, c(),
+                              xcb_randr_get_screen_resources_current(c(), root()));
+    if (!resources)
+        return false;
+    const xcb_timestamp_t config = resources->config_timestamp;
+    auto crtc = xcbReply(xcb_randr_get_crtc_info_reply, c(), xcb_randr_get_crtc_info(c(), v[0], config));
+    if (!crtc)
+        return false;
+    auto done = xcbReply(xcb_randr_set_crtc_config_reply, c(),
+                         xcb_randr_set_crtc_config(c(), v[0], XCB_CURRENT_TIME, config, crtc->x, crtc->y, v[1],
+                                                   crtc->rotation, uint32_t(crtc->num_outputs),
+                                                   xcb_randr_get_crtc_info_outputs(crtc.get())));
+    if (!done || done->status != XCB_RANDR_SET_CONFIG_SUCCESS)
+        return false;
+    check(xcb_randr_delete_monitor_checked(c(), root(), v[2]));
+    return check(xcb_delete_property_checked(c(), root(), property));
 }
 
 bool RandrScreen::hasFormerSize() const

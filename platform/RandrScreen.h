@@ -16,6 +16,7 @@ struct RandrMonitor
     QSize millimetres;
     bool primary = false;
     bool automatic = false; // made by the server from an output, not set by a client
+    QVector<quint32> outputs; // outputs a client-set monitor claims
 };
 
 struct ScreenSize
@@ -42,6 +43,17 @@ public:
     // Adds the monitor, or replaces the one of the same name.
     bool setMonitor(const RandrMonitor &monitor);
     bool deleteMonitor(const QString &name);
+
+    // The X server keeps the pointer on the areas its CRTCs show, so a
+    // monitor without a CRTC could be captured but never reached by injected
+    // input. When the primary output offers a mode of exactly `area` (virtual
+    // outputs such as Xvfb's do), its CRTC is switched to that mode and the
+    // primary monitor is pinned to its former rectangle. False when the
+    // output has no such mode or the server refused.
+    bool spanPrimaryOutput(const QSize &area);
+    // Puts the CRTC's former mode back and unpins the primary monitor; true
+    // when nothing was spanned.
+    bool unspanPrimaryOutput();
 
     // The size the screen had before a virtual monitor enlarged it. It is kept
     // on the server, so it outlives this process and whoever restores it need

@@ -48,6 +48,20 @@ QStringList monitorLines()
     return lines;
 }
 
+// The primary monitor keeps its rectangle; while the virtual one is plugged
+// in it may be a pinned copy of the server's own under another name.
+QString rectangleOf(const QString &line)
+{
+    return line.section(QLatin1Char(' '), -1);
+}
+
+QStringList withPrimaryRectangle(QStringList lines)
+{
+    if (!lines.isEmpty())
+        lines[0] = rectangleOf(lines[0]);
+    return lines;
+}
+
 } // namespace
 
 class VirtualMonitorTest : public QObject
@@ -79,7 +93,8 @@ private slots:
     {
         QCOMPARE(virtualMonitorPlugIn(), 1);
         QCOMPARE(screenSize(), QStringLiteral("3840x1080"));
-        QCOMPARE(monitorLines(), (QStringList{primaryLine, Device + " 1920/510x1080/290+1920+0"}));
+        QCOMPARE(withPrimaryRectangle(monitorLines()),
+                 (QStringList{rectangleOf(primaryLine), Device + " 1920/510x1080/290+1920+0"}));
 
         // What the cast of the extended screen sees.
         setExtendScreenEnable(1);
@@ -142,7 +157,8 @@ private slots:
         QCOMPARE(xrandr({"--fb", framebuffer}), QString());
         QCOMPARE(xrandr({"--setmonitor", Device, geometry, "none"}), QString());
         QCOMPARE(virtualMonitorPlugIn(), 1);
-        QCOMPARE(monitorLines(), (QStringList{primaryLine, Device + QLatin1Char(' ') + expected}));
+        QCOMPARE(withPrimaryRectangle(monitorLines()),
+                 (QStringList{rectangleOf(primaryLine), Device + QLatin1Char(' ') + expected}));
         QCOMPARE(screenSize(), QStringLiteral("3840x1080"));
     }
 
