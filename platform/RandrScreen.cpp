@@ -1,5 +1,6 @@
 #include "RandrScreen.h"
 
+#include "RandrSupport.h"
 #include "XcbReply.h"
 
 #include <xcb/randr.h>
@@ -13,19 +14,10 @@ namespace {
 const char FormerSizeProperty[] = "_CASTWELL_FORMER_SCREEN_SIZE";
 const char SpannedCrtcProperty[] = "_CASTWELL_SPANNED_CRTC";
 
-bool hasRandrMonitors(xcb_connection_t *c)
-{
-    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present)
-        return false;
-    auto version = xcbReply(xcb_randr_query_version_reply, c, xcb_randr_query_version(c, 1, 5));
-    return version && (version->major_version > 1 || version->minor_version >= 5);
-}
-
 // libxcb-randr 1.15's xcb_randr_set_monitor_checked() hands an uninitialised
 // padding entry of its request vector to libxcb, which then sends stack bytes
 // or aborts, depending on what the stack held. The request is sent here with
-// every entry set. Only a monitor without outputs is ever set.
+// every entry set.
 xcb_void_cookie_t setMonitorChecked(xcb_connection_t *c, xcb_window_t window, xcb_randr_monitor_info_t info,
                                     const QVector<xcb_randr_output_t> &outputs)
 {

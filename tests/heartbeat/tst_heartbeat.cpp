@@ -1,4 +1,4 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "LogCapture.h"
 #include "MachineIdentity.h"
@@ -9,31 +9,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include <cstring>
-
 namespace {
-
-struct Caster
-{
-    explicit Caster(const QString &address)
-        : engine(&param)
-    {
-        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
-        param.ip = ip;
-        param.reconnectLimit = 4;
-        events.attach(param);
-    }
-    ~Caster()
-    {
-        engine.KSStopStreaming();
-        engine.KSStopHeartBeat();
-    }
-
-    char ip[32] = {};
-    KSWindowParam param;
-    KSWindowsSDK engine;
-    EventRecorder events;
-};
 
 QList<int> field(const QList<QJsonObject> &records, const QString &name)
 {
@@ -91,7 +67,7 @@ private slots:
         QVERIFY2(sim.start({"--heartbeat-command", command, "--heartbeat-command-after", "2", "--heartbeat-reply-delay",
                             replyDelay}),
                  qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartHeartBeat();
         QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 4, 5000));
         cast.engine.KSStopHeartBeat();
@@ -104,7 +80,7 @@ private slots:
     {
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({"--heartbeat-answers", "2"}), qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartHeartBeat();
         QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("connect"), 2, 15000));
         QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 9, 5000));
@@ -125,7 +101,7 @@ private slots:
     {
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(), qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartHeartBeat();
         QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 2, 5000));
         cast.engine.KSStartStreaming();

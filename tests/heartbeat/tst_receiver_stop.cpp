@@ -1,12 +1,10 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QtTest>
-
-#include <cstring>
 
 // The receiver's stop on the command channel ends the whole streaming when
 // its session ends.
@@ -31,24 +29,17 @@ private slots:
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({"--mirror-command", command, "--mirror-command-after", "300", "--fault", "close-session=3"}),
                  qPrintable(sim.output()));
-        char ip[32] = {};
-        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
-        KSWindowParam param;
-        param.ip = ip;
-        param.reconnectLimit = 4;
-        EventRecorder events;
-        events.attach(param);
-        KSWindowsSDK engine(&param);
-        engine.KSStartStreaming();
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
 
         QVERIFY(sim.waitForRecords(QStringLiteral("command"), QStringLiteral("sent"), 1, 8000));
-        QVERIFY(events.waitFor(STREAM_STOPPED_BY_RECEIVER, 1, 10000));
-        QVERIFY(ReceiverSimulator::waitUntil([&] { return param.status.load() == 0; }, 3000));
+        QVERIFY(cast.events.waitFor(STREAM_STOPPED_BY_RECEIVER, 1, 10000));
+        QVERIFY(ReceiverSimulator::waitUntil([&] { return cast.param.status.load() == 0; }, 3000));
         QTest::qWait(4500); // longer than a reconnect wait
-        QCOMPARE(events.codes(), QList<int>({STREAM_CONNECTED, STREAM_STOPPED_BY_RECEIVER}));
+        QCOMPARE(cast.events.codes(), QList<int>({STREAM_CONNECTED, STREAM_STOPPED_BY_RECEIVER}));
         QCOMPARE(sim.records(QStringLiteral("session"), QStringLiteral("connect")).size(), 1);
-        QVERIFY(!engine.KSGetStreamingStatus());
-        engine.KSStopStreaming();
+        QVERIFY(!cast.engine.KSGetStreamingStatus());
+        cast.engine.KSStopStreaming();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
 #include "TestEnvironment.h"
@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QtTest>
-
-#include <cstring>
 
 // A whole cast to the simulated receiver, whose scripted input moves and
 // clicks the pointer and types on this display, and which sees the pointer
@@ -35,15 +33,9 @@ private slots:
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({"--control-script", script}), qPrintable(sim.output()));
 
-        char ip[32] = {};
-        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
-        KSWindowParam param;
-        param.ip = ip;
-        EventRecorder events;
-        events.attach(param);
-        KSWindowsSDK engine(&param);
-        engine.KSStartStreaming();
-        QVERIFY(events.waitFor(STREAM_CONNECTED));
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
         QVERIFY(sim.waitForRecords(QStringLiteral("control"), QStringLiteral("sent"), 4, 8000));
 
         const QStringList expected{"move 960,540", "press 1",      "release 1",     "key+ 68",     "key- 68",
@@ -61,8 +53,8 @@ private slots:
                 return false;
             },
             3000));
-        engine.KSStopStreaming();
-        QCOMPARE(events.codes(), QList<int>({STREAM_CONNECTED, STREAM_STOPPED}));
+        cast.engine.KSStopStreaming();
+        QCOMPARE(cast.events.codes(), QList<int>({STREAM_CONNECTED, STREAM_STOPPED}));
     }
 };
 

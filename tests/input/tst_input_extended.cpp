@@ -1,4 +1,4 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
 #include "ScreenTopology.h"
@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -44,20 +43,14 @@ private slots:
         // Receiver coordinates 960,540 (its centre), then 0,0 (its corner).
         QVERIFY2(sim.start({"--control-script", "wait 1000; 0602c0031c020000; wait 500; 0602000000000000"}),
                  qPrintable(sim.output()));
-        char ip[32] = {};
-        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
-        KSWindowParam param;
-        param.ip = ip;
-        EventRecorder events;
-        events.attach(param);
-        KSWindowsSDK engine(&param);
-        engine.KSStartStreaming();
-        QVERIFY(events.waitFor(STREAM_CONNECTED));
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
         QVERIFY(sim.waitForRecords(QStringLiteral("control"), QStringLiteral("sent"), 1, 8000));
         QTRY_COMPARE_WITH_TIMEOUT(pointerOnRoot(), QPoint(1920 + 960, 540), 3000);
         QVERIFY(sim.waitForRecords(QStringLiteral("control"), QStringLiteral("sent"), 2, 4000));
         QTRY_COMPARE_WITH_TIMEOUT(pointerOnRoot(), QPoint(1920, 0), 3000);
-        engine.KSStopStreaming();
+        cast.engine.KSStopStreaming();
 
         setExtendScreenEnable(0);
         QCOMPARE(virtualMonitorPlugOut(), 1);

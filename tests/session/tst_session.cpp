@@ -1,4 +1,4 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "LogCapture.h"
 #include "ReceiverSimulator.h"
@@ -9,28 +9,9 @@
 #include <QJsonArray>
 #include <QtTest>
 
-#include <cstring>
-#include <memory>
-
 namespace {
 
 // One engine object on a record aimed at the simulator.
-struct Caster {
-    explicit Caster(const QString &address, int reconnectLimit = 4)
-        : engine(&param)
-    {
-        std::strncpy(ip, address.toLatin1().constData(), sizeof ip - 1);
-        param.ip = ip;
-        param.reconnectLimit = reconnectLimit;
-        events.attach(param);
-    }
-    ~Caster() { engine.KSStopStreaming(); }
-
-    char ip[32] = {};
-    KSWindowParam param;
-    KSWindowsSDK engine;
-    EventRecorder events;
-};
 
 QList<QString> headerNames(const QJsonObject &request)
 {
@@ -89,7 +70,7 @@ private slots:
     {
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(), qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartStreaming();
         QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
         QVERIFY(cast.engine.KSGetStreamingStatus());
@@ -163,7 +144,7 @@ private slots:
         QVERIFY2(sim.start({QStringLiteral("--fault"), QStringLiteral("close-session=2"),
                             QStringLiteral("--fault-connections"), QStringLiteral("1")}),
                  qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartStreaming();
         QVERIFY(cast.events.waitFor(STREAM_RECONNECTING));
         QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 4, 8000));
@@ -189,7 +170,7 @@ private slots:
     {
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({QStringLiteral("--fault"), QStringLiteral("refuse")}), qPrintable(sim.output()));
-        Caster cast(address, 4);
+        EngineCaster cast(address, 4);
         cast.engine.KSStartStreaming();
         QVERIFY(cast.events.waitFor(STREAM_RECONNECT_EXHAUSTED, 2, 30000));
         cast.engine.KSStopStreaming();
@@ -224,7 +205,7 @@ private slots:
         QFETCH(bool, mousePortRead);
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(args), qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartStreaming();
         QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 1, 10000));
         cast.engine.KSStopStreaming();
@@ -243,7 +224,7 @@ private slots:
 
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(), qPrintable(sim.output()));
-        Caster cast(address);
+        EngineCaster cast(address);
         cast.engine.KSStartStreaming();
         cast.engine.KSStartStreaming();
         QCOMPARE(log->matching(QStringLiteral("Streaming is already running!")).size(), 1);

@@ -1,4 +1,4 @@
-#include "EventRecorder.h"
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "LabEnvironment.h"
 #include "NetworkGuard.h"
@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtTest>
-
-#include <cstring>
 
 // Needs a receiver that never answers a connect (no reset), which only the
 // network lab can give.
@@ -23,25 +21,18 @@ private slots:
         QString why;
         QVERIFY2(testenv::lab::dropSynOnRx(51040, &why), qPrintable(why));
 
-        char ip[32] = {};
-        std::strncpy(ip, testenv::lab::rxAddress().toString().toLatin1().constData(), sizeof ip - 1);
-        KSWindowParam param;
-        param.ip = ip;
-        param.reconnectLimit = 4;
-        EventRecorder events;
-        events.attach(param);
-        KSWindowsSDK engine(&param);
+        EngineCaster cast(testenv::lab::rxAddress().toString());
 
-        engine.KSStartStreaming();
+        cast.engine.KSStartStreaming();
         QTest::qWait(500);
-        QVERIFY(engine.KSGetStreamingStatus());
+        QVERIFY(cast.engine.KSGetStreamingStatus());
         QElapsedTimer stopping;
         stopping.start();
-        engine.KSStopStreaming();
+        cast.engine.KSStopStreaming();
         // At most the connect time-out of 6 s, then no retry.
         QVERIFY(stopping.elapsed() < 7000);
-        QVERIFY(!engine.KSGetStreamingStatus());
-        QCOMPARE(events.codes(), QList<int>());
+        QVERIFY(!cast.engine.KSGetStreamingStatus());
+        QCOMPARE(cast.events.codes(), QList<int>());
         testenv::lab::clearSynDrops();
     }
 };
