@@ -11,3 +11,7 @@ if(CASTWELL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# libFuzzer harnesses of the parsers of the peer's bytes, and nothing else
+# (configure with CC=clang CXX=clang++).
+option(CASTWELL_FUZZ "Build only the fuzz harnesses" OFF)

@@ -1,11 +1,21 @@
 #include "ControlMessage.h"
 
+#include <QIODevice>
+
 ControlMessage ControlMessage::fromBytes(const char *data)
 {
     ControlMessage m;
     for (int i = 0; i < Size; ++i)
         m.m_bytes[size_t(i)] = quint8(data[i]);
     return m;
+}
+
+std::optional<ControlMessage> ControlMessage::read(QIODevice &device)
+{
+    char bytes[Size];
+    if (device.bytesAvailable() < Size || device.read(bytes, Size) != Size)
+        return std::nullopt;
+    return fromBytes(bytes);
 }
 
 QByteArray ControlMessage::toBytes() const

@@ -4,6 +4,9 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
+
+class QIODevice;
 
 // One 8-byte input record of the control channel. Byte 0 is the type, byte 1
 // the action; positions are in a 1920 x 1080 frame.
@@ -18,6 +21,9 @@ public:
     // The first Size bytes of data, which must hold at least that many.
     static ControlMessage fromBytes(const char *data);
     QByteArray toBytes() const;
+    // The next whole message on the device; nothing while it holds fewer
+    // than Size bytes, which then stay there for the next read.
+    static std::optional<ControlMessage> read(QIODevice &device);
 
     static ControlMessage touch(quint8 action, quint16 x, quint16 y);
     static ControlMessage text(quint16 codeUnit);

@@ -1,8 +1,5 @@
 #include "InputScaling.h"
 
-#include "Monitors.h"
-#include "ScreenTopology.h"
-
 #include <QtGlobal>
 
 #include <cmath>
@@ -19,18 +16,6 @@ int scaleAxis(quint16 value, int extent, int frame, Scaling scaling)
 }
 
 } // namespace
-
-ScreenGeometry ScreenGeometry::current(const XcbConnection &connection)
-{
-    ScreenGeometry g;
-    const Monitors monitors(connection);
-    if (const Monitor *primary = monitors.primary()) {
-        g.primarySize = primary->geometry.size();
-        g.primaryOrigin = monitors.rootRect(*primary).topLeft();
-    }
-    g.extended = isExtendedScreen();
-    return g;
-}
 
 QPoint scaleToScreen(quint16 x, quint16 y, const ScreenGeometry &screen, Scaling scaling)
 {

@@ -1,23 +1,8 @@
 #pragma once
 
+#include "ScreenGeometry.h"
+
 #include <QPoint>
-#include <QSize>
-
-class XcbConnection;
-
-// The screen the receiver's positions are mapped to: the primary monitor,
-// or while the extended screen is cast the one right of it.
-struct ScreenGeometry
-{
-    QSize primarySize;
-    QPoint primaryOrigin; // root position of the primary monitor's top-left
-    bool extended = false;
-
-    bool isValid() const { return !primarySize.isEmpty(); }
-
-    // The primary monitor as RandR reports it now, and the extended setting.
-    static ScreenGeometry current(const XcbConnection &connection);
-};
 
 // The receiver describes positions in this frame.
 constexpr int InputFrameWidth = 1920;

@@ -104,14 +104,11 @@ void desktop_control::dataReceived2()
     if (getTouchEnable() == 0)
         return;
     try {
-        char bytes[ControlMessage::Size];
-        while (socket->bytesAvailable() >= ControlMessage::Size) {
-            if (socket->read(bytes, ControlMessage::Size) != ControlMessage::Size)
-                break;
+        while (const std::optional<ControlMessage> message = ControlMessage::read(*socket)) {
             if (isExtendedScreen() || !serviceRunning)
-                handleLocally(ControlMessage::fromBytes(bytes));
+                handleLocally(*message);
             else
-                forward(QByteArray(bytes, ControlMessage::Size));
+                forward(message->toBytes());
         }
     } catch (...) {
         qDebug("dataReceived2 error");

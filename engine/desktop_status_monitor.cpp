@@ -4,11 +4,6 @@
 
 #include <QTcpSocket>
 
-namespace {
-const QString Interrupt = QStringLiteral("INTERRUPT_MIRROR");
-const QString Stop = QStringLiteral("STOP_MIRROR");
-} // namespace
-
 desktop_status_monitor::desktop_status_monitor(const QString &address)
     : socket(new QTcpSocket)
     , address(address)
@@ -39,16 +34,13 @@ void desktop_status_monitor::getMessage()
 {
     if (socket->bytesAvailable() <= 0)
         return;
-    const QByteArray bytes = socket->readAll();
-    const QString text = QString::fromUtf8(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString text = MirrorCommandScanner::commandText(socket->readAll());
     QLOG_DEBUG() << "Receive command: " << text;
     emit SignalStateMessag(text);
 }
 
 void desktop_status_monitor::dealStateMessage(QString cmd)
 {
-    const QString joined = carry + cmd;
-    if (joined.contains(Interrupt) || joined.contains(Stop))
+    if (scanner.take(cmd))
         keepMirroring.store(0);
-    carry = joined.right(Interrupt.size() - 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirrorCommandScanner.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -36,7 +38,5 @@ private:
     QTcpSocket *socket;
     QString address;
     int port = CommandPort;
-    // The end of the previous read, so a command split across reads is
-    // still recognised.
-    QString carry;
+    MirrorCommandScanner scanner;
 };

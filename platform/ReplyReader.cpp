@@ -12,6 +12,10 @@ const QByteArray ContentLength("Content-Length");
 // A surplus stream from the peer must not keep drainSocket() busy for ever.
 const int MaxDrainRounds = 64;
 
+// Lines are looked for in windows this long: peeking all that is there for
+// every line would copy a reply of many short lines over and over.
+const qint64 LineWindow = 512;
+
 } // namespace
 
 ReplyReader::ReplyReader(int maxSize)
@@ -38,7 +42,7 @@ void ReplyReader::readLines(QIODevice *device)
 {
     // One byte more than the room left is enough to see an overflow.
     const qint64 room = m_maxSize - m_size + 1;
-    const QByteArray chunk = device->peek(qMin(device->bytesAvailable(), room));
+    const QByteArray chunk = device->peek(qMin(qMin(device->bytesAvailable(), room), LineWindow));
     if (chunk.isEmpty())
         return;
     const int newline = chunk.indexOf('\n');

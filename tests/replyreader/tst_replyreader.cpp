@@ -232,6 +232,16 @@ private slots:
         QTest::newRow("header lines over the limit")
             << longLine << 100 << ReplyReader::Aborted << QByteArray("200") << QByteArray() << longLine.mid(101)
             << QStringLiteral("HttpRequest: expected body is too large");
+        // Lines are looked for piece by piece; a long one is still one line.
+        const QByteArray wideLine =
+            "RTSP/1.0 200 OK\r\nX-Long: " + QByteArray(3000, 'w') + "\r\nContent-Length: 2\r\n\r\nab";
+        QTest::newRow("header line longer than a read") << wideLine << dflt << ReplyReader::Complete
+                                                        << QByteArray("200") << QByteArray("ab") << QByteArray()
+                                                        << QString();
+        const QByteArray hugeLine = "RTSP/1.0 200 OK\r\nX-Long: " + QByteArray(dflt + 100, 'h') + "\r\n\r\n";
+        QTest::newRow("header line over the default limit")
+            << hugeLine << dflt << ReplyReader::Aborted << QByteArray("200") << QByteArray()
+            << hugeLine.mid(dflt + 1) << QStringLiteral("HttpRequest: expected body is too large");
     }
 
     void reads()

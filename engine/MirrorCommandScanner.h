@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Looks for the receiver's INTERRUPT_MIRROR and STOP_MIRROR in the text of
+// the command channel, read by read; a command split across reads counts.
+class MirrorCommandScanner
+{
+public:
+    // The text of one read: the bytes before the first NUL, as UTF-8.
+    static QString commandText(const QByteArray &bytes);
+
+    // Takes the text of the next read; true when a command ends in it.
+    bool take(const QString &text);
+
+private:
+    // The end of the previous read, too short to hold a whole command.
+    QString m_carry;
+};
