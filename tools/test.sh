@@ -16,7 +16,9 @@ fi
 bash "$root/tools/setup.sh"
 if [ "$sanitize" = 1 ]; then
   build=${CASTWELL_SANITIZE_BUILD:-$root/build-sanitize}
-  cmake -S "$root" -B "$build" -G Ninja -DCASTWELL_WERROR=ON -DCASTWELL_SANITIZE=ON
+  # Warnings are checked by the normal build; the sanitizers make GCC report
+  # false array-bound warnings.
+  cmake -S "$root" -B "$build" -G Ninja -DCASTWELL_WERROR=OFF -DCASTWELL_SANITIZE=ON
   # Build-time tools run sanitized too; their exit-time leaks are not the client's.
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" --parallel
   # Full stacks: the suppressions name frames inside libraries built without
