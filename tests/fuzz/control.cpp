@@ -5,9 +5,9 @@
 // not), then the peer's bytes.
 #include "ControlMessage.h"
 #include "InputInjection.h"
+#include "InputInjector.h"
 #include "InputScaling.h"
-#include "RecordingInputInjector.h"
-#include "RecordingTouchInjector.h"
+#include "TouchInjector.h"
 
 #include "FedDevice.h"
 #include "FuzzInput.h"
@@ -16,10 +16,112 @@
 
 namespace {
 
+// Folds the stream of calls into a count and a hash and checks each call as
+// it comes: one wheel message can make thousands of clicks, and keeping them
+// all would make the harness slow without finding more.
+class Digest
+{
+public:
+    void add(quint64 value)
+    {
+        m_hash = (m_hash ^ value) * 0x100000001b3ull;
+        ++m_count;
+    }
+    bool operator==(const Digest &o) const { return m_hash == o.m_hash && m_count == o.m_count; }
+
+private:
+    quint64 m_hash = 0xcbf29ce484222325ull;
+    quint64 m_count = 0;
+};
+
+quint64 pack(int kind, const QPoint &position, quint32 code, bool down)
+{
+    return quint64(kind) << 62 ^ quint64(quint16(position.x())) << 46 ^ quint64(quint16(position.y())) << 30
+        ^ quint64(code) << 1 ^ quint64(down);
+}
+
+class CheckingInputInjector : public InputInjector
+{
+public:
+    explicit CheckingInputInjector(const QRect &target)
+        : m_target(target)
+    {
+    }
+
+    bool isValid() const override { return true; }
+    void movePointer(const QPoint &root) override
+    {
+        FUZZ_CHECK(m_target.isValid() && m_target.contains(root));
+        digest.add(pack(0, root, 0, false));
+    }
+    void setButton(int button, bool down) override
+    {
+        FUZZ_CHECK(button >= 1 && button <= 5);
+        digest.add(pack(1, QPoint(), quint32(button), down));
+    }
+    bool setKey(quint32 keysym, bool down) override
+    {
+        digest.add(pack(2, QPoint(), keysym, down));
+        return true;
+    }
+    bool typeKeysym(quint32 keysym) override
+    {
+        FUZZ_CHECK(keysym != 0);
+        digest.add(pack(3, QPoint(), keysym, false));
+        return true;
+    }
+    void releaseAll() override {}
+
+    Digest digest;
+
+private:
+    QRect m_target;
+};
+
+// The backends drop a contact that moves without being down; the others
+// must stay on the monitor.
+class CheckingTouchInjector : public TouchInjector
+{
+public:
+    explicit CheckingTouchInjector(const QRect &target)
+        : m_target(target)
+    {
+    }
+
+    void inject(const QVector<TouchContact> &frame) override
+    {
+        FUZZ_CHECK(m_target.isValid() && !frame.isEmpty() && frame.size() <= TouchInjector::MaxContacts);
+        for (int i = 0; i < frame.size(); ++i) {
+            const TouchContact &contact = frame[i];
+            FUZZ_CHECK(contact.id == i);
+            if (contact.phase == TouchContact::Down)
+                m_down[i] = true;
+            if (contact.phase == TouchContact::Up)
+                m_down[i] = false;
+            FUZZ_CHECK(!m_down[i] || m_target.contains(contact.position));
+            digest.add(pack(contact.phase, contact.position, quint32(i), false));
+            digest.add(pack(0, contact.area.topLeft(), quint32(contact.area.width() << 16 ^ contact.area.height()), true));
+        }
+    }
+    void releaseAll() override {}
+
+    Digest digest;
+
+private:
+    QRect m_target;
+    bool m_down[TouchInjector::MaxContacts] = {};
+};
+
 struct Run
 {
-    RecordingInputInjector input;
-    RecordingTouchInjector touch;
+    explicit Run(const QRect &target)
+        : input(target)
+        , touch(target)
+    {
+    }
+
+    CheckingInputInjector input;
+    CheckingTouchInjector touch;
     int messages = 0;
     int pauses = 0;
     QByteArray rest;
@@ -52,45 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     screen.extended = input.byte() & 1;
     const QByteArray bytes = input.rest();
 
-    Run once;
+    // Everything must land on the target monitor; the injectors check it.
+    QRect target(screen.primaryOrigin, screen.primarySize);
+    if (screen.extended)
+        target.translate(screen.primarySize.width(), 0);
+
+    Run once(target);
     inject(once, {bytes}, screen);
-    Run split_;
+    Run split_(target);
     inject(split_, splitIntoReads(bytes, split), screen);
 
     // Every whole message is taken once, the partial one is left, and how
     // the bytes arrive changes nothing.
     FUZZ_CHECK(split_.messages == bytes.size() / ControlMessage::Size);
     FUZZ_CHECK(split_.rest == bytes.right(bytes.size() % ControlMessage::Size));
-    FUZZ_CHECK(split_.input.calls() == once.input.calls());
-    FUZZ_CHECK(split_.touch.frames() == once.touch.frames());
+    FUZZ_CHECK(split_.input.digest == once.input.digest);
+    FUZZ_CHECK(split_.touch.digest == once.touch.digest);
     FUZZ_CHECK(split_.pauses == once.pauses);
-
-    // Everything lands on the target monitor.
-    QRect target(screen.primaryOrigin, screen.primarySize);
-    if (screen.extended)
-        target.translate(screen.primarySize.width(), 0);
-    for (const RecordingInputInjector::Call &call : once.input.calls()) {
-        if (call.kind == RecordingInputInjector::Call::Move)
-            FUZZ_CHECK(screen.isValid() && target.contains(call.position));
-        if (call.kind == RecordingInputInjector::Call::Button)
-            FUZZ_CHECK(call.code >= 1 && call.code <= 5);
-        if (call.kind == RecordingInputInjector::Call::Type)
-            FUZZ_CHECK(call.code != 0);
-    }
-    // The backends drop a contact that moves without being down; the others
-    // must stay on the monitor.
-    bool down[TouchInjector::MaxContacts] = {};
-    for (const QVector<TouchContact> &frame : once.touch.frames()) {
-        FUZZ_CHECK(screen.isValid() && !frame.isEmpty() && frame.size() <= TouchInjector::MaxContacts);
-        for (int i = 0; i < frame.size(); ++i) {
-            const TouchContact &contact = frame[i];
-            FUZZ_CHECK(contact.id == i);
-            if (contact.phase == TouchContact::Down)
-                down[i] = true;
-            if (contact.phase == TouchContact::Up)
-                down[i] = false;
-            FUZZ_CHECK(!down[i] || target.contains(contact.position));
-        }
-    }
     return 0;
 }
