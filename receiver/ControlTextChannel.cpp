@@ -33,6 +33,11 @@ QByteArray ControlTextChannel::serverInfoRequest()
     return "getserverinfo" + LineEnd + "windows" + LineEnd;
 }
 
+QByteArray ControlTextChannel::pinCodeHeartBeat()
+{
+    return "PinCodeHeartBeat hello" + LineEnd + LineEnd;
+}
+
 QByteArray ControlTextChannel::mirrorTouchEvent(int type, int x, int y)
 {
     return "MIRRORTOUCHEVENT" + LineEnd + line(type) + '{' + QByteArray::number(x) + ',' + QByteArray::number(y) + '}'

@@ -19,6 +19,7 @@ public:
     static QByteArray serverInfoRequest();
     static QByteArray mirrorTouchEvent(int type, int x, int y);
     static QByteArray keyEvent(int keyCode);
+    static QByteArray pinCodeHeartBeat();
 
     // A reply read as text: the bytes before the first NUL, as UTF-8.
     static QString replyText(const QByteArray &reply);

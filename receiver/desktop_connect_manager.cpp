@@ -3,12 +3,11 @@
 #include "Clock.h"
 #include "ControlTextChannel.h"
 #include "QsLog.h"
+#include "StoppableConnect.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostInfo>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <optional>
 
@@ -34,36 +33,13 @@ void desktop_connect_manager::run()
     emit report_status_signal(Connecting);
     QTcpSocket socket;
     socket.connectToHost(ip, ControlTextChannel::Port, QIODevice::ReadWrite);
-    if (!waitForConnected(socket)) {
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
         if (isWorking())
             emit report_status_signal(ConnectFailed);
         return;
     }
     emit report_status_signal(Connected);
     keepAlive(socket);
-}
-
-// A timed-out QAbstractSocket::waitForConnected abandons the attempt, so
-// the wait cannot be cut into short blocking waits; it runs the socket in a
-// local event loop instead and looks at the stop request in between.
-bool desktop_connect_manager::waitForConnected(QTcpSocket &socket)
-{
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer check;
-    connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!isWorking() || elapsed.elapsed() >= ConnectTimeoutMs)
-            loop.quit();
-    });
-    connect(&socket, &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState)
-            loop.quit();
-    });
-    check.start(StopCheckMs);
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
-    return socket.state() == QAbstractSocket::ConnectedState;
 }
 
 void desktop_connect_manager::waitForReadyRead(QTcpSocket &socket)

@@ -36,7 +36,6 @@ protected:
     void run() override;
 
 private:
-    bool waitForConnected(QTcpSocket &socket);
     void waitForReadyRead(QTcpSocket &socket);
     void keepAlive(QTcpSocket &socket);
 

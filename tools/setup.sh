@@ -12,7 +12,7 @@ PACKAGES=(
   libxcb-xtest0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-util-dev libxcb-xkb-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth x11-xserver-utils x11-utils
-  iproute2 nftables procps util-linux dbus-daemon
+  iproute2 iputils-ping nftables procps util-linux dbus-daemon
   fonts-wqy-microhei ffmpeg
 )
 

@@ -66,6 +66,10 @@ void TextChannelHandler::handle(const QString &command, const QStringList &argum
         reply(accepted ? QByteArrayLiteral("success") : QByteArrayLiteral("failed"));
     } else if (command == QLatin1String("getserverinfo")) {
         reply(m_options.serverInfo.toUtf8());
+    } else if (command == QLatin1String("PinCodeHeartBeat hello")) {
+        ++m_heartbeats;
+        if (m_options.heartbeatAnswers < 0 || m_heartbeats <= m_options.heartbeatAnswers)
+            reply(QByteArrayLiteral("hello\r\n"));
     }
 }
 

@@ -26,4 +26,5 @@ private:
     const TextChannelOptions &m_options;
     QByteArray m_buffer;
     int m_polls = 0;
+    int m_heartbeats = 0;
 };

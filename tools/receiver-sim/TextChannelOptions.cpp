@@ -3,7 +3,8 @@
 bool TextChannelOptions::accepts(const QString &option)
 {
     return option == QLatin1String("--text-port") || option == QLatin1String("--password-config")
-        || option == QLatin1String("--password") || option == QLatin1String("--server-info");
+        || option == QLatin1String("--password") || option == QLatin1String("--server-info")
+        || option == QLatin1String("--pin-heartbeat");
 }
 
 bool TextChannelOptions::take(const QString &option, const QString &value)
@@ -29,6 +30,17 @@ bool TextChannelOptions::take(const QString &option, const QString &value)
         password = value;
     } else if (option == QLatin1String("--server-info")) {
         serverInfo = value;
+    } else if (option == QLatin1String("--pin-heartbeat")) {
+        if (value == QLatin1String("answer")) {
+            heartbeatAnswers = -1;
+        } else if (value == QLatin1String("silent")) {
+            heartbeatAnswers = 0;
+        } else if (value.startsWith(QLatin1String("silent-after:"))) {
+            heartbeatAnswers = value.mid(13).toInt(&ok);
+            ok = ok && heartbeatAnswers >= 0;
+        } else {
+            ok = false;
+        }
     }
     return ok;
 }
@@ -41,5 +53,7 @@ QString TextChannelOptions::help()
         "  --password-config MODE    GETPASSWORDCONFIG: answer (default), silent, or\n"
         "                            close:N (answer N polls, then close)\n"
         "  --password DIGITS         the only password CHECKPASSWORD accepts (any)\n"
-        "  --server-info JSON        the getserverinfo reply\n");
+        "  --server-info JSON        the getserverinfo reply\n"
+        "  --pin-heartbeat MODE      PinCodeHeartBeat: answer (default), silent, or\n"
+        "                            silent-after:N (answer N, then stay silent)\n");
 }

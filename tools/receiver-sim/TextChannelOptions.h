@@ -19,5 +19,7 @@ public:
     int closeAfter = 0;
     // Empty: every password is accepted.
     QString password;
+    // PinCodeHeartBeat: answered while fewer than this many came (-1: all).
+    int heartbeatAnswers = -1;
     QString serverInfo = QStringLiteral("{\"status\":\"normal\",\"ops_ip\":\"\"}");
 };

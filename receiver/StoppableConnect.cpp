@@ -1,0 +1,26 @@
+#include "StoppableConnect.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+bool StoppableConnect::wait(QTcpSocket &socket, int timeoutMs, const std::function<bool()> &keepWaiting)
+{
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!keepWaiting() || elapsed.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState)
+            loop.quit();
+    });
+    check.start(CheckMs);
+    if (socket.state() != QAbstractSocket::UnconnectedState && socket.state() != QAbstractSocket::ConnectedState)
+        loop.exec();
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
