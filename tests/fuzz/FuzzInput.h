@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,14 @@ public:
     // 0 once the input is used up.
     quint8 byte() { return m_offset < m_size ? m_data[m_offset++] : 0; }
     quint16 u16() { return quint16(byte() << 8 | byte()); }
+    // Up to n bytes, fewer at the end of the input.
+    QByteArray take(size_t n)
+    {
+        n = std::min(n, m_size - m_offset);
+        const QByteArray bytes(reinterpret_cast<const char *>(m_data + m_offset), int(n));
+        m_offset += n;
+        return bytes;
+    }
     QByteArray rest()
     {
         const QByteArray bytes(reinterpret_cast<const char *>(m_data + m_offset), int(m_size - m_offset));

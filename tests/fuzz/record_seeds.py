@@ -122,7 +122,8 @@ def replies(stream):
 
 
 collected = {name: [] for name in
-             ("replyreader", "audiosetup", "heartbeat", "mirrorcommand", "control", "discovery", "controltext")}
+             ("replyreader", "audiosetup", "heartbeat", "mirrorcommand", "control", "discovery", "controltext",
+              "preview")}
 
 
 def keep(name, data):
@@ -164,7 +165,7 @@ def record_cast(relays, extra):
 
 
 def record_discovery_and_text():
-    sim = start_simulator([])
+    sim = start_simulator(["--preview", "64x48", "--preview-fragment", "200"])
     try:
         ask_discovery_and_text()
     finally:
@@ -187,6 +188,23 @@ def ask_discovery_and_text():
             keep("discovery", b"\x01" + datagram)
     except socket.timeout:
         pass
+    # Three screen pictures in a row, as the preview reads them: each
+    # datagram after its two-byte length.
+    capture = bytearray(50)
+    capture[3] = 26
+    capture[15] = 12
+    capture[20:32] = b"getScreenCap"
+    pictures = b""
+    for _ in range(3):
+        udp.sendto(bytes(capture), (SIM, DISCOVERY))
+        try:
+            while True:
+                datagram, _ = udp.recvfrom(65536)
+                pictures += len(datagram).to_bytes(2, "big") + datagram
+        except socket.timeout:
+            pass
+    keep("preview", pictures)
+    keep("preview", pictures[:len(pictures) // 2])
     for request in (b"GETPASSWORDCONFIG\r\ncastwell-pc\r\n", b"CHECKPASSWORD\r\n1234\r\n\r\n",
                     b"getserverinfo\r\nwindows\r\n"):
         with socket.create_connection((SIM, TEXT)) as text:

@@ -7,7 +7,8 @@ const QString DefaultFlags = QStringLiteral("0");
 bool DiscoveryOptions::accepts(const QString &option)
 {
     return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
-        || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port");
+        || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port")
+        || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment");
 }
 
 bool DiscoveryOptions::take(const QString &option, const QString &value)
@@ -28,6 +29,15 @@ bool DiscoveryOptions::take(const QString &option, const QString &value)
         const uint n = value.toUInt(&ok);
         ok = ok && n > 0 && n <= 65535;
         port = quint16(n);
+    } else if (option == QLatin1String("--preview")) {
+        const QStringList size = value.split(QLatin1Char('x'));
+        bool heightOk = false;
+        previewSize = QSize(size.value(0).toInt(&ok), size.value(1).toInt(&heightOk));
+        ok = ok && heightOk && size.size() == 2 && previewSize.width() > 0 && previewSize.width() <= 8192
+            && previewSize.height() > 0 && previewSize.height() <= 8192;
+    } else if (option == QLatin1String("--preview-fragment")) {
+        previewFragmentBytes = value.toInt(&ok);
+        ok = ok && previewFragmentBytes > 0 && previewFragmentBytes <= 65000;
     }
     return ok;
 }
@@ -40,5 +50,8 @@ QString DiscoveryOptions::help()
         "  --flags HEX               flags of the receiver named last (0)\n"
         "  --receivers N             announce N more receivers \"Receiver K\"\n"
         "  --malformed-replies       send broken replies ahead of the good ones\n"
-        "  --discovery-port N        discovery port (48689)\n");
+        "  --discovery-port N        discovery port (48689)\n"
+        "  --preview WxH             answer screen-capture requests on that port with\n"
+        "                            a WxH JPEG picture in fragments\n"
+        "  --preview-fragment N      picture bytes per fragment (1400)\n");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // The receivers the simulator announces on the discovery port. Discovery is
@@ -22,9 +23,14 @@ public:
     static QString help();
 
     bool enabled() const { return !receivers.isEmpty(); }
+    bool previewEnabled() const { return !previewSize.isEmpty(); }
 
     QList<Receiver> receivers;
     quint16 port = 48689;
     // Sends a set of broken replies ahead of the good ones.
     bool malformedReplies = false;
+    // Screen pictures sent for each capture request on the same port; none
+    // while empty.
+    QSize previewSize;
+    int previewFragmentBytes = 1400;
 };

@@ -18,6 +18,15 @@ QByteArray expectedProbe()
     return probe;
 }
 
+QByteArray captureRequest()
+{
+    QByteArray request(50, '\0');
+    request[3] = 26;
+    request[15] = 12;
+    request.replace(20, 12, "getScreenCap");
+    return request;
+}
+
 QByteArray replyText(const QString &name, const QString &flags)
 {
     return (QStringLiteral("castwell-sim:") + name + QStringLiteral(":1:1920:1080:f=") + flags).toUtf8();
@@ -34,13 +43,15 @@ DiscoveryResponder::DiscoveryResponder(const DiscoveryOptions &options, Recorder
     : QObject(parent)
     , m_options(options)
     , m_recorder(recorder)
+    , m_pictures(options.previewSize, options.previewFragmentBytes)
 {
     connect(&m_listener, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
 }
 
 bool DiscoveryResponder::start(const QHostAddress &bindAddress, QString *error)
 {
-    const QHostAddress listenOn = bindAddress.isLoopback() ? bindAddress : QHostAddress(QHostAddress::AnyIPv4);
+    const bool broadcasts = m_options.enabled() && !bindAddress.isLoopback();
+    const QHostAddress listenOn = broadcasts ? QHostAddress(QHostAddress::AnyIPv4) : bindAddress;
     const auto mode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
     if (!m_listener.bind(listenOn, m_options.port, mode)) {
         *error = QStringLiteral("cannot bind discovery on %1:%2: %3")
@@ -60,17 +71,37 @@ bool DiscoveryResponder::start(const QHostAddress &bindAddress, QString *error)
 void DiscoveryResponder::onReadyRead()
 {
     static const QByteArray probe = expectedProbe();
+    static const QByteArray capture = captureRequest();
     while (m_listener.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_listener.receiveDatagram(MaxDatagram);
-        const bool isProbe = datagram.data() == probe;
-        m_recorder.record(QStringLiteral("discovery"), isProbe ? QStringLiteral("probe") : QStringLiteral("datagram"),
+        const bool isProbe = m_options.enabled() && datagram.data() == probe;
+        const bool isCapture = m_options.previewEnabled() && datagram.data() == capture;
+        const QString event = isProbe ? QStringLiteral("probe")
+            : isCapture             ? QStringLiteral("capture-request")
+                                    : QStringLiteral("datagram");
+        m_recorder.record(QStringLiteral("discovery"), event,
                           {{QStringLiteral("from"), peerText(datagram.senderAddress(), quint16(datagram.senderPort()))},
                            {QStringLiteral("to"), datagram.destinationAddress().toString()},
                            {QStringLiteral("size"), datagram.data().size()},
                            {QStringLiteral("raw"), QString::fromLatin1(datagram.data().toHex())}});
         if (isProbe)
             reply(datagram.senderAddress(), quint16(datagram.senderPort()));
+        if (isCapture)
+            sendPicture(datagram.senderAddress(), quint16(datagram.senderPort()));
     }
+}
+
+void DiscoveryResponder::sendPicture(const QHostAddress &to, quint16 port)
+{
+    const QList<QByteArray> fragments = m_pictures.nextPicture();
+    for (const QByteArray &fragment : fragments)
+        m_listener.writeDatagram(fragment, to, port);
+    m_recorder.record(QStringLiteral("preview"), QStringLiteral("picture"),
+                      {{QStringLiteral("to"), peerText(to, port)},
+                       {QStringLiteral("number"), m_pictures.count() - 1},
+                       {QStringLiteral("colour"), double(PreviewPictures::colour(m_pictures.count() - 1))},
+                       {QStringLiteral("bytes"), m_pictures.lastPictureBytes()},
+                       {QStringLiteral("fragments"), fragments.size()}});
 }
 
 void DiscoveryResponder::reply(const QHostAddress &to, quint16 port)

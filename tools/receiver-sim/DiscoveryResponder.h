@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiscoveryOptions.h"
+#include "PreviewPictures.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -10,7 +11,8 @@ class Recorder;
 
 // Answers discovery probes: records every datagram that reaches the
 // discovery port and replies to each probe with one text per configured
-// receiver, sent from the simulator's bind address.
+// receiver, sent from the simulator's bind address. With a preview size it
+// also answers screen-capture requests with a picture, from the port itself.
 class DiscoveryResponder : public QObject
 {
     Q_OBJECT
@@ -18,16 +20,19 @@ public:
     DiscoveryResponder(const DiscoveryOptions &options, Recorder &recorder, QObject *parent = nullptr);
 
     // Broadcasts reach only a socket bound to the any-address, so that is
-    // where it listens, except on loopback, where the bind address is used.
+    // where discovery listens, except on loopback; the preview alone listens
+    // on the bind address.
     bool start(const QHostAddress &bindAddress, QString *error);
 
 private:
     void onReadyRead();
     void reply(const QHostAddress &to, quint16 port);
+    void sendPicture(const QHostAddress &to, quint16 port);
     void send(const QByteArray &bytes, const QHostAddress &to, quint16 port, const QString &event, const QString &name);
 
     DiscoveryOptions m_options;
     Recorder &m_recorder;
     QUdpSocket m_listener;
     QUdpSocket m_sender;
+    PreviewPictures m_pictures;
 };

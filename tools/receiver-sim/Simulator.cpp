@@ -61,7 +61,7 @@ bool Simulator::start(QString *error)
         if (!l.server->listen(address, l.port, error))
             return false;
     }
-    if (m_options.discovery.enabled()
+    if ((m_options.discovery.enabled() || m_options.discovery.previewEnabled())
         && !(new DiscoveryResponder(m_options.discovery, m_recorder, this))->start(address, error))
         return false;
     if (m_options.input.pointerPort > 0

@@ -1,0 +1,69 @@
+#include "ImageLoader.h"
+
+#include "Clock.h"
+#include "CommandPacket.h"
+#include "FragmentHeader.h"
+#include "PictureAssembler.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <optional>
+
+ImageLoader::ImageLoader(const QString &ip)
+    : ip(ip)
+{
+}
+
+ImageLoader::~ImageLoader()
+{
+    stop();
+}
+
+void ImageLoader::run()
+{
+    QUdpSocket socket;
+    // Connected, the socket takes datagrams from the receiver's port only.
+    socket.connectToHost(QHostAddress(ip), Port, QIODevice::ReadWrite);
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    std::optional<quint32> lastRequest;
+    while (isWorking()) {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray datagram(int(std::max<qint64>(socket.pendingDatagramSize(), 0)), '\0');
+            const qint64 read = socket.readDatagram(datagram.data(), datagram.size());
+            if (read < 0)
+                break;
+            datagram.truncate(int(read));
+            handleFragment(datagram);
+        }
+        if (!lastRequest || quint32(tickCountMs() - *lastRequest) >= RequestIntervalMs) {
+            requestScreenCapture(&socket);
+            lastRequest = tickCountMs();
+        }
+        // Waiting for the next datagram instead of polling keeps a core free
+        // and still handles a fragment as soon as it arrives.
+        const quint32 sinceRequest = quint32(tickCountMs() - *lastRequest);
+        const int untilRequest = sinceRequest >= RequestIntervalMs ? 0 : int(RequestIntervalMs - sinceRequest);
+        socket.waitForReadyRead(std::min(untilRequest, StopCheckMs));
+    }
+}
+
+void ImageLoader::requestScreenCapture(QUdpSocket *socket)
+{
+    // A connected UDP socket sends with write(); writeDatagram may refuse.
+    socket->write(CommandPacket::screenCaptureRequest().bytes());
+    socket->flush();
+}
+
+void ImageLoader::handleFragment(const QByteArray &datagram)
+{
+    const std::optional<FragmentHeader> header = FragmentHeader::parse(datagram);
+    if (!header)
+        return;
+    const std::optional<QByteArray> picture
+        = PictureAssembler::shared().take(*header, datagram.mid(FragmentHeader::Size, header->payloadLength));
+    if (picture)
+        emit imageLoadSuccess(*picture);
+}
