@@ -1,0 +1,67 @@
+#include "XWindowFixture.h"
+
+#include "XcbReply.h"
+
+#include <cstring>
+
+xcb_atom_t XWindowFixture::atom(const char *name)
+{
+    xcb_connection_t *c = m_x.get();
+    const auto reply = xcbReply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t XWindowFixture::create(const Window &spec)
+{
+    xcb_connection_t *c = m_x.get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {spec.overrideRedirect ? 1u : 0u};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, m_x.screen()->root, 10, 10, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    auto put = [&](xcb_atom_t property, xcb_atom_t type, int format, const void *data, size_t items) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, uint8_t(format), uint32_t(items), data);
+    };
+    if (!spec.title.isEmpty())
+        put(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, spec.title.constData(), size_t(spec.title.size()));
+    const QByteArray wmClass = spec.wmClass.toLower() + '\0' + spec.wmClass + '\0';
+    put(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.constData(), size_t(wmClass.size()));
+    if (!spec.type.isEmpty()) {
+        const xcb_atom_t type = atom(spec.type.constData());
+        put(atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &type, 1);
+    }
+    if (spec.transientFor)
+        put(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &spec.transientFor, 1);
+    if (spec.skipTaskbar) {
+        const xcb_atom_t state = atom("_NET_WM_STATE_SKIP_TASKBAR");
+        put(atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, &state, 1);
+    }
+    if (spec.iconic) {
+        const quint32 state[] = {3, 0};
+        put(atom("WM_STATE"), atom("WM_STATE"), 32, state, 2);
+    }
+    if (!spec.icon.isEmpty())
+        put(atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, spec.icon.constData(), size_t(spec.icon.size()));
+    if (spec.mapped)
+        xcb_map_window(c, window);
+    sync();
+    return window;
+}
+
+void XWindowFixture::destroy(xcb_window_t window)
+{
+    xcb_destroy_window(m_x.get(), window);
+    sync();
+}
+
+void XWindowFixture::publishStacking(const QVector<xcb_window_t> &bottomFirst)
+{
+    xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_x.screen()->root, atom("_NET_CLIENT_LIST_STACKING"),
+                        XCB_ATOM_WINDOW, 32, uint32_t(bottomFirst.size()), bottomFirst.constData());
+    sync();
+}
+
+void XWindowFixture::sync()
+{
+    xcb_connection_t *c = m_x.get();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
