@@ -18,6 +18,6 @@ public:
     static constexpr int PieceBytes = 2048;
 };
 
-// Logs "NetWorkDetail:" and the command's output, one Info line per piece of
-// at most 2048 bytes.
+// Logs "NetWorkDetail:", the command's output and the connected wireless
+// network.
 void logIpconfig();

@@ -1,5 +1,6 @@
 #include "StartupSteps.h"
 
+#include "PlatformWindow.h"
 #include "QsLog.h"
 #include "Settings.h"
 #include "UiLanguage.h"
@@ -45,6 +46,16 @@ void applyApplicationFont()
     QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                                         QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(QFont(family, 10, QFont::Normal, false));
+}
+
+void logSystemInfo()
+{
+    QLOG_DEBUG() << PlatformWindow::getVersionText();
+    QLOG_DEBUG() << PlatformWindow::getOsName();
+    QLOG_DEBUG() << PlatformWindow::getCpuInfo();
+    QLOG_DEBUG() << PlatformWindow::getMemoryInfo();
+    QLOG_DEBUG() << PlatformWindow::getAdaptersText();
+    QLOG_DEBUG() << PlatformWindow::getAeroState();
 }
 
 void logStartupReport()

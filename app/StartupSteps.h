@@ -14,5 +14,9 @@ void loadTranslation();
 // The font family the forms ask for, mapped to an installed CJK font.
 void applyApplicationFont();
 
+// The version, OS, processor, memory, adapters and composition texts, one
+// Debug line each.
+void logSystemInfo();
+
 // The configured service addresses and the screen metrics, as Debug lines.
 void logStartupReport();

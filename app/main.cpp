@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
     QLOG_INFO() << "BrivanoClient Start";
 
     installDisplayDriverIfMissing();
+    logSystemInfo();
     QThreadPool::globalInstance()->start(new NetWorkDetailRunnable, 0);
     logStartupReport();
     // A cast that ended abnormally may have left the sound output switched.

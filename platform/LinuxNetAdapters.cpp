@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkInterface>
+#include <QtEndian>
 
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <net/route.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,8 +75,9 @@ QString describeText(const QString &name, int type, bool isVirtual, const QStrin
 
 } // namespace
 
-LinuxNetAdapters::LinuxNetAdapters(QString classNetDir)
+LinuxNetAdapters::LinuxNetAdapters(QString classNetDir, QString routeFile)
     : m_classNetDir(std::move(classNetDir))
+    , m_routeFile(std::move(routeFile))
 {
 }
 
@@ -84,11 +88,13 @@ std::optional<QVector<NetAdapter>> LinuxNetAdapters::adapters() const
     if (interfaces.isEmpty())
         return std::nullopt;
 
+    const QHash<QString, QString> gateways = readDefaultGateways(m_routeFile);
     QVector<NetAdapter> list;
     for (const QNetworkInterface &iface : interfaces) {
         NetAdapter a;
         a.name = iface.name();
         describe(a);
+        a.gateway = gateways.value(a.name);
         a.mac = QByteArray::fromHex(iface.hardwareAddress().toLatin1());
         a.permanentMac = readPermanentMac(a.name);
         // An adapter without a link has no usable address, as on a cable
@@ -149,4 +155,34 @@ QByteArray LinuxNetAdapters::readPermanentMac(const QString &name)
     if (::ioctl(fd.get(), SIOCETHTOOL, &ifr) < 0 || request->size < MacLength)
         return QByteArray();
     return QByteArray(reinterpret_cast<const char *>(buffer + sizeof(ethtool_perm_addr)), MacLength);
+}
+
+QHash<QString, QString> LinuxNetAdapters::readDefaultGateways(const QString &routeFile)
+{
+    QHash<QString, QString> gateways;
+    QFile file(routeFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return gateways;
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
+    // (the heading line fails the number checks); addresses are the
+    // network-order bytes printed as one host-order number.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const auto hex = [](const QByteArray &field, quint32 &value) {
+        bool ok = false;
+        value = field.toUInt(&ok, 16);
+        return ok;
+    };
+    for (const QByteArray &line : qAsConst(lines)) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        quint32 destination = 0, gateway = 0, flags = 0, mask = 0;
+        if (f.size() < 8 || !hex(f[1], destination) || !hex(f[2], gateway) || !hex(f[3], flags) || !hex(f[7], mask))
+            continue;
+        if (destination != 0 || mask != 0 || (flags & (RTF_UP | RTF_GATEWAY)) != (RTF_UP | RTF_GATEWAY))
+            continue;
+        const QString name = QString::fromLocal8Bit(f[0]);
+        // The number's bytes in memory are the address in network order.
+        if (!gateways.contains(name))
+            gateways.insert(name, QHostAddress(qFromBigEndian(gateway)).toString());
+    }
+    return gateways;
 }

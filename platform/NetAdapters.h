@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-// One network adapter as the machine identity sees it.
+// One network adapter as the machine identity and the system texts see it.
 struct NetAdapter
 {
     // Adapter types, numbered as the interface-type registry numbers them.
@@ -22,6 +22,8 @@ struct NetAdapter
     QString description;
     int type = TypeOther;
     QStringList ipv4Addresses;
+    // The gateway of the default route through this adapter; empty when none.
+    QString gateway;
     // The current hardware address (6 bytes for Ethernet and Wi-Fi).
     QByteArray mac;
     bool usb = false;
