@@ -1,0 +1,82 @@
+#include "UploadEndpoint.h"
+
+#include <QTcpSocket>
+
+UploadEndpoint::UploadEndpoint(const QByteArray &answer)
+    : m_answer(answer)
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection())
+            serve(socket);
+    });
+}
+
+QString UploadEndpoint::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void UploadEndpoint::serve(QTcpSocket *socket)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const int headEnd = buffer->indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
+        QByteArray contentType;
+        int length = 0;
+        for (const QByteArray &line : lines) {
+            const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+            const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+            if (name == "content-length")
+                length = value.toInt();
+            if (name == "content-type")
+                contentType = value;
+        }
+        if (buffer->size() < headEnd + 4 + length)
+            return;
+        requests.append({lines.first().trimmed(), parts(contentType, buffer->mid(headEnd + 4, length))});
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(m_answer.size()) + "\r\n\r\n" + m_answer);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+QList<UploadEndpoint::Part> UploadEndpoint::parts(const QByteArray &contentType, const QByteArray &body)
+{
+    QList<Part> out;
+    const int at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return out;
+    QByteArray boundary = contentType.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    int from = body.indexOf(delimiter);
+    while (from >= 0) {
+        from += delimiter.size();
+        if (body.mid(from, 2) == "--")
+            break;
+        from += 2; // CR LF
+        const int next = body.indexOf("\r\n" + delimiter, from);
+        if (next < 0)
+            break;
+        const QByteArray whole = body.mid(from, next - from);
+        const int headEnd = whole.indexOf("\r\n\r\n");
+        Part part;
+        for (const QByteArray &line : whole.left(headEnd).split('\n')) {
+            const QByteArray name = line.left(line.indexOf(':')).trimmed();
+            part.headerNames.append(name);
+            if (name.toLower() == "content-disposition")
+                part.disposition = line.mid(line.indexOf(':') + 1).trimmed();
+        }
+        part.body = whole.mid(headEnd + 4);
+        out.append(part);
+        from = next + 2;
+    }
+    return out;
+}
