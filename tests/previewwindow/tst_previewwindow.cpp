@@ -1,0 +1,184 @@
+// The preview window against the simulated receiver on a 1920 x 1080
+// screen: pictures in place of the main window, clicks and drags as touches
+// in the receiver's 1280 x 720 space, title-band window drags, the side
+// toolbar's keys and slide, and closing that only stops.
+#include "LogCapture.h"
+#include "PreviewFixture.h"
+#include "desktop_preview_toolbar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTranslator>
+#include <QtTest>
+
+using F = PreviewFixture;
+
+class TestPreviewWindow : public QObject
+{
+    Q_OBJECT
+
+    QTranslator english;
+    QSharedPointer<LogCapture> log;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        log = LogCapture::install();
+    }
+
+    void init() { log->clear(); }
+
+    void picturesShowInPlaceOfTheMainWindow()
+    {
+        F f;
+        // Larger than the picture area, which must still not grow.
+        QVERIFY(f.start({"--preview", "1280x720"}));
+        QVERIFY(f.preview.isVisible() && f.preview.isPreviewing());
+        QVERIFY(!f.mainWindow.isVisible());
+        QCOMPARE(f.preview.geometry(), QRect(480, 250, 960, 580));
+        QCOMPARE(f.imageLabel()->geometry(), QRect(0, 40, 960, 540));
+        QTRY_COMPARE_WITH_TIMEOUT(f.imageLabel()->pixmap(Qt::ReturnByValue).size(), QSize(1280, 720), 5000);
+        QCOMPARE(f.preview.size(), QSize(960, 580));
+        QCOMPARE(f.imageLabel()->size(), QSize(960, 540));
+
+        // A second start while running reuses both workers.
+        f.preview.startPreview(f.sim->bindAddress());
+        QTest::qWait(300);
+        QCOMPARE(f.sim->records("text", "connect").size(), 1);
+
+        f.preview.showImage("not a picture");
+        QVERIFY(!f.imageLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+        f.preview.stopPreview();
+        QVERIFY(!f.preview.isVisible() && !f.preview.isPreviewing());
+        QVERIFY(f.mainWindow.isVisible());
+        QCOMPARE(f.imageLabel()->text(), QStringLiteral("Loading..."));
+        QVERIFY(f.imageLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(f.sim->waitForRecords("text", "disconnect"));
+        const int requests = f.sim->records("discovery", "capture-request").size();
+        QTest::qWait(400);
+        QCOMPARE(f.sim->records("discovery", "capture-request").size(), requests);
+        QCOMPARE(log->matching(QStringLiteral("desktop_preview::startPreview")).size(), 2);
+        QCOMPARE(log->matching(QStringLiteral("desktop_preview::stopPreview")).size(), 1);
+    }
+
+    void clicksBecomeTouchesBelowTheTitleBand()
+    {
+        F f;
+        QVERIFY(f.start());
+        f.press({480, 310});
+        f.moveTo({490, 310});
+        f.moveTo({500, 310});
+        f.release({500, 310});
+        // The band ends at y = 40; y = 39 drags the window instead.
+        f.press({0, 40});
+        f.release({0, 40});
+        f.press({300, 39});
+        f.release({300, 39});
+        QVERIFY(f.drain(5));
+        QTest::qWait(100);
+        QCOMPARE(f.receivedWithoutMoves(), (QList<QByteArray>{F::touch(0, 640, 360), F::touch(1, 666, 360),
+                                                              F::touch(0, 0, 0), F::touch(1, 0, 0), F::Home}));
+        QVERIFY(f.received().contains(F::touch(2, 666, 360)));
+    }
+
+    void titleBandDragsTheWindow()
+    {
+        F f;
+        QVERIFY(f.start());
+        f.press({100, 20});
+        f.moveTo({150, 30});
+        QCOMPARE(f.preview.pos(), QPoint(530, 260));
+        // Still a drag when the pointer runs ahead of the window.
+        f.moveTo({160, 50});
+        QCOMPARE(f.preview.pos(), QPoint(590, 290));
+        f.release({160, 50});
+        QVERIFY(f.drain(1));
+        QTest::qWait(100);
+        QCOMPARE(f.received(), QList<QByteArray>{F::Home});
+    }
+
+    void touchDragIntoTheTitleBandStaysATouch()
+    {
+        F f;
+        QVERIFY(f.start());
+        f.press({480, 310});
+        f.moveTo({480, 200});
+        f.moveTo({480, 20});
+        f.release({480, 20});
+        QVERIFY(f.drain(3));
+        QTest::qWait(100);
+        QCOMPARE(f.preview.pos(), QPoint(480, 250));
+        // 20 pixels above the picture, and the finger is lifted there.
+        QVERIFY(f.received().contains(F::touch(2, 640, -26)));
+        QCOMPARE(f.receivedWithoutMoves(),
+                 (QList<QByteArray>{F::touch(0, 640, 360), F::touch(1, 640, -26), F::Home}));
+    }
+
+    void toolbarKeysAndSlide()
+    {
+        F f;
+        QVERIFY(f.start());
+        auto *arrow = f.child<QPushButton>("arrowButton");
+        auto *toolbar = f.child<desktop_preview_toolbar>("desktop_preview_toolbar");
+        QVERIFY(arrow->isVisible() && !toolbar->isVisible());
+        QCOMPARE(arrow->geometry(), QRect(915, 241, 45, 99));
+
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        QVERIFY(toolbar->isVisible() && !arrow->isVisible());
+        QTRY_COMPARE(toolbar->pos(), QPoint(885, 107));
+
+        QTest::mouseClick(f.child<QPushButton>("btnBack"), Qt::LeftButton);
+        QTest::mouseClick(f.child<QPushButton>("btnHome"), Qt::LeftButton);
+        QVERIFY(f.sim->waitForRecords("text", "message", 2));
+        QCOMPARE(f.received(), (QList<QByteArray>{F::Back, F::Home}));
+
+        QTest::mouseClick(f.child<QPushButton>("btnClose"), Qt::LeftButton);
+        QTRY_VERIFY(arrow->isVisible());
+        QCOMPARE(toolbar->pos(), QPoint(960, 107));
+        QVERIFY(toolbar->isVisible());
+        QCOMPARE(log->matching(QStringLiteral("Menu clicked  8 ")).size(), 1);
+
+        // Any resize folds the toolbar back to the arrow.
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        f.preview.resize(1000, 600);
+        QTRY_VERIFY(!toolbar->isVisible() && arrow->isVisible());
+        QCOMPARE(arrow->pos(), QPoint(955, 251));
+    }
+
+    void closingOnlyStopsAndHides()
+    {
+        F f;
+        QVERIFY(f.start());
+        // From full screen; with no window manager here nothing resizes the
+        // window on the way out, so the title bar must follow the state.
+        QTest::mouseClick(f.child<QPushButton>("btn_resize"), Qt::LeftButton);
+        QVERIFY(!f.child<QWidget>("widget_preview_title")->isVisible());
+        QTest::mouseClick(f.child<QPushButton>("btn_close"), Qt::LeftButton);
+        QVERIFY(!f.preview.isVisible() && !f.preview.isPreviewing());
+        QVERIFY(f.mainWindow.isVisible());
+        QVERIFY(f.sim->waitForRecords("text", "disconnect"));
+        // And the window is there for the next preview.
+        f.preview.startPreview(f.sim->bindAddress());
+        QVERIFY(f.sim->waitForRecords("text", "connect", 2));
+        QVERIFY(f.preview.isVisible() && !f.mainWindow.isVisible());
+        QVERIFY(f.child<QWidget>("widget_preview_title")->isVisible());
+        QCOMPARE(f.child<QPushButton>("btn_resize")->pos(), QPoint(918, 50));
+    }
+
+    void touchesAndKeysWithoutAPreviewAreDropped()
+    {
+        F f;
+        f.preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.preview));
+        f.press({480, 310});
+        f.release({480, 310});
+        f.preview.onMenuClicked(desktop_preview_toolbar::HintBack);
+        QVERIFY(!f.preview.isPreviewing());
+    }
+};
+
+QTEST_MAIN(TestPreviewWindow)
+#include "tst_previewwindow.moc"
