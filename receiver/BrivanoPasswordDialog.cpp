@@ -1,0 +1,161 @@
+#include "BrivanoPasswordDialog.h"
+
+#include "PasswordCheck.h"
+#include "PrimaryScreen.h"
+#include "ui_BrivanoPasswordDialog.h"
+
+#include <QKeyEvent>
+
+namespace {
+constexpr int UnscaledSideLimit = 960;
+constexpr float ReferenceSide = 1920;
+constexpr int BaseWidth = 600;
+constexpr int BaseHeight = 404;
+constexpr int PageEntry = 0;
+constexpr int PageChecking = 1;
+const char NeutralHintStyle[] = "color: #a0ffffff;";
+const char ErrorHintStyle[] = "color: red;";
+
+void setPixelSize(QWidget *widget, int pixelSize)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Normal);
+    widget->setFont(font);
+}
+} // namespace
+
+BrivanoPasswordDialog::Metrics BrivanoPasswordDialog::metricsFor(int screenSide)
+{
+    Metrics metrics;
+    if (screenSide > UnscaledSideLimit)
+        metrics.scale = screenSide / ReferenceSide;
+    metrics.size = QSize(int(metrics.scale * BaseWidth), int(metrics.scale * BaseHeight));
+    metrics.fontPixelSize = int(metrics.scale * 22);
+    metrics.tipFontPixelSize = int(metrics.scale * 18);
+    return metrics;
+}
+
+BrivanoPasswordDialog::BrivanoPasswordDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::BrivanoPasswordDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    digitBoxes = {ui->label_1, ui->label_2, ui->label_3, ui->label_4, ui->label_5, ui->label_6};
+    applyScale();
+    connect(this, SIGNAL(SignalNotifyStatus(int)), this, SLOT(changeLayoutStatus(int)));
+}
+
+BrivanoPasswordDialog::~BrivanoPasswordDialog() = default;
+
+void BrivanoPasswordDialog::applyScale()
+{
+    const int side = primaryScreenSide();
+    const Metrics metrics = metricsFor(side);
+    // Up to the limit the form keeps its own size.
+    if (side > UnscaledSideLimit)
+        resize(metrics.size);
+    setPixelSize(ui->btn_connect, metrics.fontPixelSize);
+    setPixelSize(ui->label_input_ps, metrics.fontPixelSize);
+    for (QLabel *box : digitBoxes)
+        setPixelSize(box, metrics.fontPixelSize);
+    setPixelSize(ui->label_ps_tip, metrics.tipFontPixelSize);
+}
+
+bool BrivanoPasswordDialog::showDialog(const QString &ip)
+{
+    if (isVisible())
+        return false;
+    clearInput();
+    this->ip = ip;
+    const QRect screen = primaryScreenGeometry();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    return exec() != 0;
+}
+
+void BrivanoPasswordDialog::clearInput()
+{
+    digits.clear();
+    ui->stackedWidget->setCurrentIndex(PageEntry);
+    ui->label_ps_tip->setStyleSheet(QLatin1String(NeutralHintStyle));
+    ui->label_ps_tip->setText(QString());
+    refreshPinDisplay();
+}
+
+void BrivanoPasswordDialog::refreshPinDisplay()
+{
+    for (QLabel *box : digitBoxes)
+        box->setText(QString());
+    for (int i = 0; i < digits.size() && i < DigitCount; ++i)
+        digitBoxes[size_t(i)]->setText(digits.at(i));
+    if (digits.size() == DigitCount)
+        submit();
+}
+
+void BrivanoPasswordDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Nothing is passed on to QDialog, so Escape and Enter do not end the
+    // dialog; only the close button or a successful check does.
+    event->ignore();
+    if (ui->stackedWidget->currentIndex() != PageEntry)
+        return;
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        event->accept();
+        if (digits.size() < DigitCount) {
+            digits.append(QChar('0' + (key - Qt::Key_0)));
+            refreshPinDisplay();
+        }
+    } else if (key == Qt::Key_Backspace) {
+        event->accept();
+        digits.chop(1);
+        refreshPinDisplay();
+    }
+}
+
+void BrivanoPasswordDialog::on_btn_connect_clicked()
+{
+    submit();
+}
+
+void BrivanoPasswordDialog::on_btn_close_clicked()
+{
+    reject();
+}
+
+void BrivanoPasswordDialog::submit()
+{
+    emit SignalNotifyStatus(CheckStarted);
+    password = digits;
+    // Runs once control is back in the modal loop, so the spinner page has
+    // been laid out before the exchange blocks the thread.
+    QMetaObject::invokeMethod(this, "doWork", Qt::QueuedConnection);
+}
+
+void BrivanoPasswordDialog::doWork()
+{
+    emit SignalNotifyStatus(PasswordCheck::run(ip, password) ? Accepted : Refused);
+}
+
+void BrivanoPasswordDialog::changeLayoutStatus(int status)
+{
+    switch (status) {
+    case CheckStarted:
+        ui->stackedWidget->setCurrentIndex(PageChecking);
+        break;
+    case Accepted:
+        ui->stackedWidget->setCurrentIndex(PageEntry);
+        accept();
+        break;
+    case Refused:
+        ui->stackedWidget->setCurrentIndex(PageEntry);
+        ui->label_ps_tip->setStyleSheet(QLatin1String(ErrorHintStyle));
+        ui->label_ps_tip->setText(tr("str_password_erro"));
+        break;
+    default:
+        break;
+    }
+}

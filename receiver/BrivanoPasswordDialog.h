@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class BrivanoPasswordDialog;
+}
+
+// Asks for the receiver's 6-digit password and checks it with the receiver
+// before a connection. The sixth digit submits at once; the connect button
+// submits whatever has been typed. The dialog closes only on success or by
+// its close button.
+class BrivanoPasswordDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Status codes of SignalNotifyStatus.
+    static constexpr int CheckStarted = 0;
+    static constexpr int Accepted = 1;
+    static constexpr int Refused = -1;
+    static constexpr int DigitCount = 6;
+
+    // Size and font pixel sizes for a screen whose larger side is S.
+    struct Metrics
+    {
+        float scale = 1.0f;
+        QSize size;
+        int fontPixelSize = 0;
+        int tipFontPixelSize = 0;
+    };
+    static Metrics metricsFor(int screenSide);
+
+    explicit BrivanoPasswordDialog(QWidget *parent = nullptr);
+    ~BrivanoPasswordDialog() override;
+
+    // Runs the dialog modally for the receiver at ip, from a clean page;
+    // true once the receiver accepted a password. False at once when the
+    // dialog is already showing.
+    bool showDialog(const QString &ip);
+    void clearInput();
+    void refreshPinDisplay();
+
+signals:
+    void SignalNotifyStatus(int status);
+
+public slots:
+    // The blocking exchange with the receiver; queued by a submission.
+    void doWork();
+    void changeLayoutStatus(int status);
+
+private slots:
+    void on_btn_connect_clicked();
+    void on_btn_close_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void submit();
+    void applyScale();
+
+    std::unique_ptr<Ui::BrivanoPasswordDialog> ui;
+    QString password;
+    QString ip;
+    QString digits;
+    std::array<QLabel *, DigitCount> digitBoxes{};
+};

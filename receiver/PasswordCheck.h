@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ControlTextChannel.h"
+
+#include <QByteArray>
+#include <QString>
+
+// One CHECKPASSWORD exchange with a receiver: a connection of its own, one
+// request, one unframed reply. It blocks the calling thread for up to
+// ConnectTimeoutMs + ReplyTimeoutMs.
+class PasswordCheck
+{
+public:
+    static constexpr int ConnectTimeoutMs = 4000;
+    static constexpr int ReplyTimeoutMs = 4000;
+
+    // True when the receiver at ip answered with a text that contains
+    // "success"; false when it cannot be reached, stays silent or refuses.
+    static bool run(const QString &ip, const QString &digits, quint16 port = ControlTextChannel::Port);
+
+    // The reply's text (before any NUL) holds "success", case-sensitive.
+    static bool accepts(const QByteArray &reply);
+};
