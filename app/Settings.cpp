@@ -40,6 +40,7 @@ QString getAuthUrl() { return readKey(QStringLiteral("/url/auth_url")).toString(
 QString getConnectUrl() { return readKey(QStringLiteral("/url/connect_url")).toString(); }
 QString getLogUrl() { return readKey(QStringLiteral("/url/log_url")).toString(); }
 QString getMac2ipUrl() { return readKey(QStringLiteral("/url/mac2ip_url")).toString(); }
+QString getUpdateServiceUrl() { return readKey(QStringLiteral("Update/ServiceUrl")).toString(); }
 
 QString getPingServerUrl()
 {

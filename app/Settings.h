@@ -25,3 +25,5 @@ QString getConnectUrl();
 QString getLogUrl();
 QString getMac2ipUrl();
 QString getPingServerUrl();
+// The update service's address, [Update] ServiceUrl; no built-in value.
+QString getUpdateServiceUrl();

@@ -65,6 +65,7 @@ void logStartupReport()
     QLOG_DEBUG() << getAuthUrl();
     QLOG_DEBUG() << getLogUrl();
     QLOG_DEBUG() << getMac2ipUrl();
+    QLOG_DEBUG() << getUpdateServiceUrl();
     QLOG_DEBUG() << getPingServerUrl();
 
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,3 +1,4 @@
+#include "BrivanoMainWindow.h"
 #include "CrashHandler.h"
 #include "DataFolder.h"
 #include "LoggingSetup.h"
@@ -10,7 +11,6 @@
 #include "VirtualMonitor.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QThread>
 #include <QThreadPool>
 
@@ -67,9 +67,9 @@ int main(int argc, char *argv[])
 
     int result = 0;
     {
-        QLabel window(QStringLiteral("Castwell"));
-        window.resize(480, 320);
+        BrivanoMainWindow window(nullptr);
         window.show();
+        window.centerOnScreen();
         QObject::connect(&app, &SingleApplication::instanceStarted, &window,
                          [&window] { showRunningInstance(window); });
         result = app.exec();

@@ -126,6 +126,28 @@ bool DesktopWindows::isWindow(WindowHandle window)
     return bool(xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, window)));
 }
 
+bool DesktopWindows::bringToFront(WindowHandle window)
+{
+    if (!isWindow(window))
+        return false;
+    xcb_connection_t *c = m_x.get();
+    xcb_client_message_event_t activate = {};
+    activate.response_type = XCB_CLIENT_MESSAGE;
+    activate.format = 32;
+    activate.window = window;
+    activate.type = atom("_NET_ACTIVE_WINDOW");
+    activate.data.data32[0] = 2; // from a pager: the user asked for it
+    activate.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, m_x.screen()->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&activate));
+    xcb_map_window(c, window);
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_flush(c);
+    return true;
+}
+
 QString DesktopWindows::title(WindowHandle window, int maxCharacters)
 {
     if (!isValid())

@@ -34,6 +34,10 @@ public:
     QVector<WindowHandle> applicationWindows(WindowHandle own);
     // The window still exists.
     bool isWindow(WindowHandle window);
+    // Restores a minimised window and raises it above the others without
+    // keeping it on top: asks the window manager (EWMH) and, for a display
+    // without one, maps and restacks it itself. False when it is gone.
+    bool bringToFront(WindowHandle window);
     // The title, at most maxCharacters UTF-16 units, never ending in half a
     // surrogate pair.
     QString title(WindowHandle window, int maxCharacters);

@@ -123,7 +123,7 @@ def replies(stream):
 
 collected = {name: [] for name in
              ("replyreader", "audiosetup", "heartbeat", "mirrorcommand", "control", "discovery", "controltext",
-              "preview")}
+              "preview", "serverinfo")}
 
 
 def keep(name, data):
@@ -171,6 +171,18 @@ def record_discovery_and_text():
     finally:
         sim.terminate()
         sim.wait()
+    # The server information of a receiver that names its OPS, and of one
+    # that does not.
+    for info in ('{"status":"union","ops_ip":"192.168.10.20","name":"Board"}', '{"status":"normal","ops_ip":""}'):
+        sim = start_simulator(["--server-info", info])
+        try:
+            with socket.create_connection((SIM, TEXT)) as text:
+                text.settimeout(1.0)
+                text.sendall(b"getserverinfo\r\nwindows\r\n")
+                keep("serverinfo", text.recv(65536))
+        finally:
+            sim.terminate()
+            sim.wait()
 
 
 def ask_discovery_and_text():

@@ -1,0 +1,349 @@
+// The update check from the request to the opened installer, against a local
+// stand-in for the update service, with a plain widget as the main window.
+#include "UpdateFixture.h"
+#include "UpdateManager.h"
+#include "UpdateSettings.h"
+
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+constexpr int FlowWaitMs = 15000;
+const QString InstallerPath = QStringLiteral("/PinewickSender.exe");
+const QByteArray Installer = QByteArray(150 * 1024, 'i') + "installer end";
+
+QByteArray offer(const QJsonObject &changes = QJsonObject())
+{
+    QJsonObject reply{{QStringLiteral("code"), 0},
+                      {QStringLiteral("needUpdate"), true},
+                      {QStringLiteral("versionCode"), QStringLiteral("51")},
+                      {QStringLiteral("md5Code"), QString()},
+                      {QStringLiteral("updateInfo"), QStringLiteral("%E6%96%B0%E7%89%88%E6%9C%AC%0A1.%20Faster+safer")},
+                      {QStringLiteral("force_update"), false}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        reply.insert(it.key(), it.value());
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+QString md5Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+FakeUpdateService::Resource json(const QByteArray &body, int status = 200)
+{
+    FakeUpdateService::Resource resource;
+    resource.body = body;
+    resource.status = status;
+    resource.contentType = "application/json";
+    return resource;
+}
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    T *found = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+} // namespace
+
+class UpdateCheckTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void requestCarriesTheFormButNoLogLineTheKey_data();
+    void requestCarriesTheFormButNoLogLineTheKey();
+    void answersWithoutAnOffer_data();
+    void answersWithoutAnOffer();
+    void offerHidesTheWindowAndCancelBringsItBack();
+    void offerClosedByTitleBarEndsTheApplication();
+    void escapeHidesTheOfferOnly();
+    void matchingInstallerIsOpenedAfterItsCheck();
+    void mismatchingInstallerIsNeverOpened();
+    void localFileOfferIsNotFetched();
+    void unansweredRequestTimesOut();
+
+private:
+    void startCheck();
+    QWidget *messageDialog() { return UpdateFixture::topLevel("UpdateMessageDialog"); }
+    QWidget *progressDialog() { return UpdateFixture::topLevel("UpdateProgressDialog"); }
+    void waitForOffer();
+    void upgradeWithDigest(const QString &digest);
+
+    QTranslator m_english;
+    std::unique_ptr<UpdateFixture> m_fixture;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<UpdateManager> m_manager;
+};
+
+void UpdateCheckTest::initTestCase()
+{
+    QVERIFY(m_english.load(QStringLiteral(":/res/res/en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&m_english));
+}
+
+void UpdateCheckTest::init()
+{
+    m_fixture.reset(new UpdateFixture);
+    QVERIFY(m_fixture->service().isListening());
+    m_window.reset(new QWidget);
+    m_window->show();
+    m_manager.reset(new UpdateManager(m_window.get()));
+    UpdateFixture *fixture = m_fixture.get();
+    m_manager->setInstallerOpener([fixture](const QUrl &installer) { fixture->recordOpen(installer); });
+}
+
+void UpdateCheckTest::cleanup()
+{
+    m_manager.reset();
+    m_window.reset();
+    m_fixture.reset();
+}
+
+void UpdateCheckTest::startCheck()
+{
+    m_manager->requestUpdateInfo(UpdateSettings::appKey(), QStringLiteral("BrivanoClient"),
+                                 UpdateSettings::serviceUrl(), QStringLiteral("50"), QStringLiteral("1.3.0.827"));
+}
+
+void UpdateCheckTest::waitForOffer()
+{
+    startCheck();
+    QTRY_VERIFY_WITH_TIMEOUT(messageDialog() && messageDialog()->isVisible(), FlowWaitMs);
+    QVERIFY(!m_window->isVisible());
+}
+
+void UpdateCheckTest::requestCarriesTheFormButNoLogLineTheKey_data()
+{
+    QTest::addColumn<bool>("withAdapter");
+    QTest::addColumn<QByteArray>("macValue");
+    QTest::newRow("Wi-Fi adapter") << true << UpdateFixture::Mac.toLatin1();
+    QTest::newRow("no adapter") << false << QByteArray();
+}
+
+void UpdateCheckTest::requestCarriesTheFormButNoLogLineTheKey()
+{
+    QFETCH(bool, withAdapter);
+    QFETCH(QByteArray, macValue);
+    if (!withAdapter)
+        UpdateFixture::useAdapters({});
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(R"({"code":0,"needUpdate":false})"));
+    QSignalSpy newest(m_manager.get(), &UpdateManager::EventAlreadyNewestVersion);
+    startCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(newest.count(), 1, FlowWaitMs);
+
+    const QVector<FakeUpdateService::Request> posts = m_fixture->service().requestsFor("POST");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].path, QByteArray("/app_update.php"));
+    QCOMPARE(posts[0].headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(posts[0].body, "app_key=" + UpdateFixture::AppKey.toLatin1() + "&version_code=50&mac_address=" + macValue);
+
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("APP_NAME:BrivanoClient")).size(), 1);
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("VERSION_NAME:1.3.0.827")).size(), 1);
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("update timer start")).size(), 1);
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("already newest version")).size(), 1);
+    QVERIFY(m_fixture->log().matching(UpdateFixture::AppKey).isEmpty());
+}
+
+void UpdateCheckTest::answersWithoutAnOffer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("newest");
+
+    QTest::newRow("no newer version") << QByteArray(R"({"code":0,"needUpdate":false})") << 200 << 0
+                                      << "already newest version" << 1;
+    QTest::newRow("service declines") << offer({{QStringLiteral("code"), 1}}) << 200 << 0 << "already newest version"
+                                      << 1;
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << 200 << 0 << "version check failed" << 1;
+    QTest::newRow("not an object") << QByteArray("[51]") << 200 << 0 << "[51]" << 0;
+    QTest::newRow("skipped version") << offer() << 200 << 51 << "this is skip version" << 0;
+    // A number is no version text: it reads as 0, which is what nothing stored reads as.
+    QTest::newRow("version as number") << offer({{QStringLiteral("versionCode"), 51}}) << 200 << 0
+                                       << "this is skip version" << 0;
+    QTest::newRow("over-long reply") << offer({{QStringLiteral("updateInfo"), QString(300 * 1024, QLatin1Char('x'))}})
+                                     << 200 << 0 << "update reply too large" << 0;
+    QTest::newRow("server error") << QByteArray("{}") << 500 << 0 << "update request errorCode is 401" << 0;
+}
+
+void UpdateCheckTest::answersWithoutAnOffer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(int, skipped);
+    QFETCH(QString, logged);
+    QFETCH(int, newest);
+    if (skipped)
+        UpdateFixture::storeSetting(QStringLiteral("Update/SkipVersionNumber"), skipped);
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(body, status));
+    QSignalSpy newestSpy(m_manager.get(), &UpdateManager::EventAlreadyNewestVersion);
+    startCheck();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->log().matching(logged).isEmpty(), FlowWaitMs); 
+    QTest::qWait(100);
+
+    QCOMPARE(newestSpy.count(), newest);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!messageDialog()->isVisible());
+    QVERIFY(!progressDialog()->isVisible());
+}
+
+void UpdateCheckTest::offerHidesTheWindowAndCancelBringsItBack()
+{
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(offer()));
+    waitForOffer();
+    QWidget *dialog = messageDialog();
+    QVERIFY(!child<QPushButton>(dialog, "BtnIgnore")->isVisible());
+    QCOMPARE(child<QTextEdit>(dialog, "updateContentLable")->toPlainText(),
+             QString::fromUtf8("新版本\n1. Faster+safer"));
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("VersionCode: 51  skipVersionCode: 0 forceUpdate:0")).size(), 1);
+
+    QTest::mouseClick(child<QPushButton>(dialog, "BtnCancel"), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(m_window->isVisible());
+    QTest::qWait(100);
+    QVERIFY(m_fixture->service().requestsFor("HEAD").isEmpty());
+    QVERIFY(m_fixture->exitCodes().isEmpty());
+}
+
+void UpdateCheckTest::offerClosedByTitleBarEndsTheApplication()
+{
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(offer()));
+    waitForOffer();
+    messageDialog()->close();
+    QCOMPARE(m_fixture->exitCodes(), QVector<int>{0});
+}
+
+void UpdateCheckTest::escapeHidesTheOfferOnly()
+{
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(offer()));
+    waitForOffer();
+    QTest::keyClick(messageDialog(), Qt::Key_Escape);
+    QVERIFY(!messageDialog()->isVisible());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_fixture->exitCodes().isEmpty());
+    QTest::qWait(100);
+    QVERIFY(m_fixture->service().requestsFor("HEAD").isEmpty());
+}
+
+void UpdateCheckTest::upgradeWithDigest(const QString &digest)
+{
+    FakeUpdateService::Resource installer;
+    installer.body = Installer;
+    installer.acceptRanges = true;
+    m_fixture->service().setResource(InstallerPath, installer);
+    const QString url = m_fixture->service().url(InstallerPath).toString();
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"),
+                                     json(offer({{QStringLiteral("packageUrl"), QStringLiteral("  ") + url},
+                                                 {QStringLiteral("md5Code"), digest}})));
+    waitForOffer();
+    QTest::mouseClick(child<QPushButton>(messageDialog(), "BtnOk"), Qt::LeftButton);
+    QVERIFY(!messageDialog()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(progressDialog()->isVisible(), FlowWaitMs);
+}
+
+void UpdateCheckTest::matchingInstallerIsOpenedAfterItsCheck()
+{
+    upgradeWithDigest(md5Of(Installer).toUpper());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->opened().size(), 1, FlowWaitMs);
+
+    const QString path = m_fixture->opened()[0].toLocalFile();
+    QCOMPARE(QFileInfo(path).absolutePath(),
+             QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).absoluteFilePath());
+    QCOMPARE(m_fixture->openedFileExisted(), QVector<bool>{true});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == Installer);
+    QCOMPARE(m_fixture->exitCodes(), QVector<int>{0});
+    QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("Checking File"));
+    QCOMPARE(child<QProgressBar>(progressDialog(), "progressBar")->value(), 100);
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("do install ") + path).size(), 1);
+    QVERIFY(!m_window->isVisible());
+}
+
+void UpdateCheckTest::mismatchingInstallerIsNeverOpened()
+{
+    upgradeWithDigest(md5Of("some other build"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->log().matching(QStringLiteral("MD5 check failed")).isEmpty(), FlowWaitMs);
+
+    QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("Check File Failed "));
+    QVERIFY(m_fixture->opened().isEmpty());
+    QVERIFY(m_fixture->exitCodes().isEmpty());
+    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                .entryList(QStringList{QStringLiteral("*.exe")}, QDir::Files)
+                .isEmpty());
+
+    // Only the progress dialog's Cancel ends it.
+    QTest::mouseClick(child<QDialogButtonBox>(progressDialog(), "buttonBox")->button(QDialogButtonBox::Cancel),
+                      Qt::LeftButton);
+    QCOMPARE(m_fixture->exitCodes(), QVector<int>{0});
+    QVERIFY(m_fixture->opened().isEmpty());
+}
+
+void UpdateCheckTest::localFileOfferIsNotFetched()
+{
+    // A reply naming a local file with that file's true digest.
+    QTemporaryDir folder;
+    const QString local = folder.filePath(QStringLiteral("PinewickSender.exe"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Installer);
+    file.close();
+    m_fixture->service().setResource(
+        QStringLiteral("/app_update.php"),
+        json(offer({{QStringLiteral("packageUrl"), QUrl::fromLocalFile(local).toString()},
+                    {QStringLiteral("md5Code"), md5Of(Installer)}})));
+    waitForOffer();
+    QTest::mouseClick(child<QPushButton>(messageDialog(), "BtnOk"), Qt::LeftButton);
+
+    QVERIFY(progressDialog()->isVisible());
+    QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("DownloadError"));
+    QTest::qWait(200);
+    QVERIFY(m_fixture->opened().isEmpty());
+    QVERIFY(m_fixture->exitCodes().isEmpty());
+}
+
+void UpdateCheckTest::unansweredRequestTimesOut()
+{
+    m_fixture->service().setSilent(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    startCheck();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->log().matching(QStringLiteral("update request errorCode is 5")).isEmpty(),
+                             UpdateManager::CheckTimeoutMs + 8000);
+
+    // Coarse timers may fire up to 5 % early, never much earlier.
+    QVERIFY2(elapsed.elapsed() >= UpdateManager::CheckTimeoutMs * 95 / 100,
+             qPrintable(QString::number(elapsed.elapsed())));
+    const QStringList lines = m_fixture->log().matching(QStringLiteral("check timeout"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(m_fixture->service().requestsFor("POST").size(), 1);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!messageDialog()->isVisible());
+}
+
+QTEST_MAIN(UpdateCheckTest)
+#include "tst_updatecheck.moc"
