@@ -1,5 +1,6 @@
 #include "BrivanoPasswordDialog.h"
 
+#include "FontPixels.h"
 #include "PasswordCheck.h"
 #include "PrimaryScreen.h"
 #include "ui_BrivanoPasswordDialog.h"
@@ -16,13 +17,6 @@ constexpr int PageChecking = 1;
 const char NeutralHintStyle[] = "color: #a0ffffff;";
 const char ErrorHintStyle[] = "color: red;";
 
-void setPixelSize(QWidget *widget, int pixelSize)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    widget->setFont(font);
-}
 } // namespace
 
 BrivanoPasswordDialog::Metrics BrivanoPasswordDialog::metricsFor(int screenSide)
@@ -58,11 +52,11 @@ void BrivanoPasswordDialog::applyScale()
     // Up to the limit the form keeps its own size.
     if (side > UnscaledSideLimit)
         resize(metrics.size);
-    setPixelSize(ui->btn_connect, metrics.fontPixelSize);
-    setPixelSize(ui->label_input_ps, metrics.fontPixelSize);
+    setFontPixels(ui->btn_connect, metrics.fontPixelSize);
+    setFontPixels(ui->label_input_ps, metrics.fontPixelSize);
     for (QLabel *box : digitBoxes)
-        setPixelSize(box, metrics.fontPixelSize);
-    setPixelSize(ui->label_ps_tip, metrics.tipFontPixelSize);
+        setFontPixels(box, metrics.fontPixelSize);
+    setFontPixels(ui->label_ps_tip, metrics.tipFontPixelSize);
 }
 
 bool BrivanoPasswordDialog::showDialog(const QString &ip)

@@ -1,20 +1,11 @@
 #include "KestroDeviceItemWidget.h"
 
 #include "DeviceListScale.h"
+#include "FontPixels.h"
 #include "PrimaryScreen.h"
 #include "ui_KestroDeviceItemWidget.h"
 
 #include <QFontMetrics>
-
-namespace {
-void setPixelSize(QWidget *widget, int pixelSize)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    widget->setFont(font);
-}
-} // namespace
 
 KestroDeviceItemWidget::KestroDeviceItemWidget(QWidget *parent, const DeviceInfo &info)
     : QWidget(parent)
@@ -23,8 +14,8 @@ KestroDeviceItemWidget::KestroDeviceItemWidget(QWidget *parent, const DeviceInfo
 {
     ui->setupUi(this);
     const int side = primaryScreenSide();
-    setPixelSize(ui->btnConnect, DeviceListScale::fontPixels(side));
-    setPixelSize(ui->name, DeviceListScale::fontPixels(side));
+    setFontPixels(ui->btnConnect, DeviceListScale::fontPixels(side));
+    setFontPixels(ui->name, DeviceListScale::fontPixels(side));
     ui->name->setText(
         QFontMetrics(ui->name->font()).elidedText(info.name, Qt::ElideRight, DeviceListScale::elideWidth(side)));
     ui->btnConnect->setText(tr("str_connect"));

@@ -1,11 +1,8 @@
 #include "PreviewConfirmDialog.h"
 
+#include "FontPixels.h"
+#include "PrimaryScreen.h"
 #include "ui_PreviewConfirmDialog.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <algorithm>
 
 namespace {
 constexpr int UnscaledSideLimit = 960;
@@ -14,20 +11,6 @@ constexpr int BaseWidth = 600;
 constexpr int BaseHeight = 315;
 constexpr int BaseFontPixelSize = 22;
 
-int primaryScreenSide()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->geometry().size() : QSize();
-    return std::max(size.width(), size.height());
-}
-
-void setPixelSize(QWidget *widget, int pixelSize)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    widget->setFont(font);
-}
 } // namespace
 
 PreviewConfirmDialog::Metrics PreviewConfirmDialog::metricsFor(int screenSide)
@@ -69,7 +52,7 @@ void PreviewConfirmDialog::applyScale()
     const Metrics metrics = metricsFor(primaryScreenSide());
     scale = metrics.scale;
     resize(metrics.size);
-    setPixelSize(ui->label_tip, metrics.fontPixelSize);
-    setPixelSize(ui->btn_ok, metrics.fontPixelSize);
-    setPixelSize(ui->btn_cancel, metrics.fontPixelSize);
+    setFontPixels(ui->label_tip, metrics.fontPixelSize);
+    setFontPixels(ui->btn_ok, metrics.fontPixelSize);
+    setFontPixels(ui->btn_cancel, metrics.fontPixelSize);
 }

@@ -4,6 +4,7 @@
 #include "DialogConfirm.h"
 #include "DialogSendLogFail.h"
 #include "FeedbackSettings.h"
+#include "FontPixels.h"
 #include "PlatformWindow.h"
 #include "PrimaryScreen.h"
 #include "QsLog.h"
@@ -57,17 +58,11 @@ DialogFreedBack::DialogFreedBack(QWidget *parent)
     const Metrics metrics = metricsFor(primaryScreenSize().width());
     scale = float(metrics.size.width()) / 480;
     setFixedSize(metrics.size);
-    auto setPixels = [](QWidget *widget, int pixels) {
-        QFont font = widget->font();
-        font.setPixelSize(pixels);
-        font.setWeight(QFont::Normal);
-        widget->setFont(font);
-    };
-    setPixels(ui->label_title, metrics.titlePixels);
+    setFontPixels(ui->label_title, metrics.titlePixels);
     for (QWidget *widget : std::initializer_list<QWidget *>{
              ui->label_tip, ui->label_problem, ui->label_enterprise, ui->label_contact, ui->plainTextEdit_problem,
              ui->plainTextEdit_enterprise, ui->plainTextEdit_contact, ui->btn_send_log})
-        setPixels(widget, metrics.bodyPixels);
+        setFontPixels(widget, metrics.bodyPixels);
 
     ui->plainTextEdit_contact->setPlaceholderText(tr("Please enter your email address or phone number"));
     installEventFilter(this);

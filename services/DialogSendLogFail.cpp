@@ -1,5 +1,6 @@
 #include "DialogSendLogFail.h"
 
+#include "FontPixels.h"
 #include "ui_DialogSendLogFail.h"
 
 #include <QGuiApplication>
@@ -25,16 +26,9 @@ DialogSendLogFail::DialogSendLogFail(QWidget *parent)
     const Metrics metrics = metricsFor(screen ? screen->virtualGeometry().width() : 0);
     scale = float(metrics.size.width()) / 350;
     setFixedSize(metrics.size);
-    for (QWidget *button : {static_cast<QWidget *>(ui->btn_retry), static_cast<QWidget *>(ui->btn_save_log_local)}) {
-        QFont font = button->font();
-        font.setPixelSize(metrics.buttonPixels);
-        font.setWeight(QFont::Normal);
-        button->setFont(font);
-    }
-    QFont font = ui->label_message->font();
-    font.setPixelSize(metrics.messagePixels);
-    font.setWeight(QFont::Normal);
-    ui->label_message->setFont(font);
+    setFontPixels(ui->btn_retry, metrics.buttonPixels);
+    setFontPixels(ui->btn_save_log_local, metrics.buttonPixels);
+    setFontPixels(ui->label_message, metrics.messagePixels);
     ui->label_message->setWordWrap(true);
 }
 

@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "FontPixels.h"
 #include "PrimaryScreen.h"
 #include "ui_AboutDialog.h"
 
@@ -10,13 +11,6 @@ constexpr int BaseWidth = 600;
 constexpr int BaseHeight = 404;
 const char SoftwareVersion[] = "1.3.0.827";
 
-void setPixelSize(QWidget *widget, int pixelSize)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    widget->setFont(font);
-}
 } // namespace
 
 AboutDialog::Metrics AboutDialog::metricsFor(int screenSide)
@@ -68,7 +62,7 @@ void AboutDialog::applyScale()
         scale = metrics.scale;
         resize(metrics.size);
     }
-    setPixelSize(ui->label_title, metrics.titleFontPixelSize);
-    setPixelSize(ui->label_sf_ver, metrics.textFontPixelSize);
-    setPixelSize(ui->btn_OK, metrics.textFontPixelSize);
+    setFontPixels(ui->label_title, metrics.titleFontPixelSize);
+    setFontPixels(ui->label_sf_ver, metrics.textFontPixelSize);
+    setFontPixels(ui->btn_OK, metrics.textFontPixelSize);
 }

@@ -1,5 +1,6 @@
 #include "AppItem.h"
 
+#include "FontPixels.h"
 #include "PrimaryScreen.h"
 #include "WindowListScale.h"
 #include "ui_AppItem.h"
@@ -28,10 +29,7 @@ void AppItem::applyScale()
     const int side = primaryScreenSide();
     const int iconSide = WindowListScale::iconSide(side);
     ui->label_icon->setPixmap(info.icon.scaled(iconSide, iconSide, Qt::KeepAspectRatio, Qt::FastTransformation));
-    QFont font = ui->label_name->font();
-    font.setPixelSize(WindowListScale::fontPixels(side));
-    font.setWeight(QFont::Normal);
-    ui->label_name->setFont(font);
+    setFontPixels(ui->label_name, WindowListScale::fontPixels(side));
     ui->label_name->setText(
-        QFontMetrics(font).elidedText(ui->label_name->text(), Qt::ElideRight, WindowListScale::elideWidth(side)));
+        QFontMetrics(ui->label_name->font()).elidedText(ui->label_name->text(), Qt::ElideRight, WindowListScale::elideWidth(side)));
 }

@@ -4,6 +4,7 @@
 #include "ApplistWidgetV2.h"
 #include "DesktopWindows.h"
 #include "DialogFreedBack.h"
+#include "FontPixels.h"
 #include "KSWindowsSDK.h"
 #include "KestroDeviceListView.h"
 #include "MainWindowGeometry.h"
@@ -142,12 +143,8 @@ void BrivanoMainWindow::scaleFonts()
         {22, {ui->btn_refresh_2, ui->label_unfind_device}},
     };
     for (const auto &group : groups) {
-        for (QWidget *widget : group.second) {
-            QFont font = widget->font();
-            font.setPixelSize(MainWindowGeometry::fontPixels(scale, group.first));
-            font.setWeight(QFont::Normal);
-            widget->setFont(font);
-        }
+        for (QWidget *widget : group.second)
+            setFontPixels(widget, MainWindowGeometry::fontPixels(scale, group.first));
     }
 }
 

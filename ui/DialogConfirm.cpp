@@ -1,5 +1,6 @@
 #include "DialogConfirm.h"
 
+#include "FontPixels.h"
 #include "PrimaryScreen.h"
 #include "ui_DialogConfirm.h"
 
@@ -59,14 +60,7 @@ void DialogConfirm::applyScale()
     scale = metrics.scale;
     setFixedSize(metrics.size);
 
-    QFont buttonFont = ui->btn_confirm->font();
-    buttonFont.setPixelSize(metrics.buttonFontPixelSize);
-    buttonFont.setWeight(QFont::Normal);
-    ui->btn_confirm->setFont(buttonFont);
-
-    QFont messageFont = ui->label_message->font();
-    messageFont.setPixelSize(metrics.messageFontPixelSize);
-    messageFont.setWeight(QFont::Normal);
-    ui->label_message->setFont(messageFont);
+    setFontPixels(ui->btn_confirm, metrics.buttonFontPixelSize);
+    setFontPixels(ui->label_message, metrics.messageFontPixelSize);
     ui->label_message->setWordWrap(true);
 }
