@@ -70,7 +70,7 @@ BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::BrivanoMainWindow)
 {
-    updateManager = new UpdateManager(this);
+    updateManager = std::make_unique<UpdateManager>(this);
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -81,25 +81,26 @@ BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
     createMenus();
     createTrayIcon();
 
-    param = new KSWindowParam;
+    param = std::make_unique<KSWindowParam>();
     param->hwnd = desktopWindow();
-    param->ip = new char[TargetIpBytes]();
+    targetIp = std::make_unique<char[]>(TargetIpBytes);
+    param->ip = targetIp.get();
     param->userData = this;
     param->status = 0;
     param->callback = sdkStreamCallback;
     param->reconnectLimit = 4;
-    sdk = new KSWindowsSDK(param);
+    sdk = std::make_unique<KSWindowsSDK>(param.get());
     targetWindow = desktopWindow();
 
-    discovery = new desktop_mdns();
+    discovery = std::make_unique<desktop_mdns>();
     discovery->startDiscovery();
-    connect(discovery, &desktop_mdns::notifyResults, this, &BrivanoMainWindow::deviceAvailibleList);
+    connect(discovery.get(), &desktop_mdns::notifyResults, this, &BrivanoMainWindow::deviceAvailibleList);
     connect(ui->listWidget, &KestroDeviceListView::connect_device_signal, this,
             &BrivanoMainWindow::on_clicked_connect_device);
 
     appListPanel = new ApplistWidgetV2(this);
     appListPanel->hide();
-    preview = new desktop_preview(nullptr);
+    preview = std::make_unique<desktop_preview>(nullptr);
     preview->setMainWindow(this);
     ui->btn_menu->hide();
     toast = toastInstance();
@@ -124,6 +125,15 @@ BrivanoMainWindow::~BrivanoMainWindow()
     discovery->setPaused(false);
     sdk->KSStopStreaming();
     delete ui;
+    // The workers go before the objects they use: the keeper, the query,
+    // the heartbeat, discovery, then the engine and its record.
+    keeper.reset();
+    if (serverInfoThread)
+        serverInfoThread->wait();
+    sdk->KSStopHeartBeat();
+    discovery.reset();
+    preview.reset();
+    sdk.reset();
 }
 
 int BrivanoMainWindow::currentPage() const
@@ -164,8 +174,8 @@ void BrivanoMainWindow::startDeviceScan()
     scanning = true;
     showLoadingPage(tr("finde devices"));
     if (!scanTimer) {
-        scanTimer = new QTimer;
-        connect(scanTimer, &QTimer::timeout, this, &BrivanoMainWindow::trunToUnfindDevice);
+        scanTimer = std::make_unique<QTimer>();
+        connect(scanTimer.get(), &QTimer::timeout, this, &BrivanoMainWindow::trunToUnfindDevice);
     }
     scanTimer->stop();
     scanTimer->start(ScanWaitMs);
@@ -205,12 +215,10 @@ void BrivanoMainWindow::on_clicked_connect_device(QString ip, bool iswindow, QSt
     Q_UNUSED(iswindow)
     deviceName = name;
     deviceIp = ip;
-    if (keeper) {
+    if (keeper)
         keeper->stop();
-        delete keeper;
-    }
-    keeper = new desktop_connect_manager(ip);
-    connect(keeper, &desktop_connect_manager::report_status_signal, this, &BrivanoMainWindow::updatePageWidget);
+    keeper = std::make_unique<desktop_connect_manager>(ip);
+    connect(keeper.get(), &desktop_connect_manager::report_status_signal, this, &BrivanoMainWindow::updatePageWidget);
     keeper->start();
     startServerInfoQuery();
 }
@@ -261,8 +269,7 @@ void BrivanoMainWindow::disconnectReceiver()
     appListPanel->hide();
     if (keeper) {
         keeper->stop();
-        delete keeper;
-        keeper = nullptr;
+        keeper.reset();
     }
     discovery->setPaused(false);
     sdk->KSStopStreaming();
@@ -565,14 +572,14 @@ void BrivanoMainWindow::qualityFirst()
 void BrivanoMainWindow::showAbout()
 {
     if (!aboutDialog)
-        aboutDialog = new AboutDialog(nullptr);
+        aboutDialog = std::make_unique<AboutDialog>(nullptr);
     aboutDialog->show();
 }
 
 void BrivanoMainWindow::showFeedback()
 {
     if (!feedbackDialog)
-        feedbackDialog = new DialogFreedBack(nullptr);
+        feedbackDialog = std::make_unique<DialogFreedBack>(nullptr);
     feedbackDialog->show();
 }
 
@@ -598,8 +605,8 @@ void BrivanoMainWindow::startTVMirror()
             preview->startPreview(deviceIp);
     } else if (currentPage() == PageCast) {
         if (!previewConfirmDialog) {
-            previewConfirmDialog = new PreviewConfirmDialog(nullptr);
-            connect(previewConfirmDialog, &PreviewConfirmDialog::btnOKClickedSingal, this,
+            previewConfirmDialog = std::make_unique<PreviewConfirmDialog>(nullptr);
+            connect(previewConfirmDialog.get(), &PreviewConfirmDialog::btnOKClickedSingal, this,
                     &BrivanoMainWindow::discastAndStartPreView);
         }
         previewConfirmDialog->show();
@@ -673,26 +680,24 @@ void BrivanoMainWindow::on_btn_app_select_clicked(bool checked)
 
 void BrivanoMainWindow::prepareTargetIp()
 {
-    std::memset(param->ip, 0, TargetIpBytes);
+    std::memset(targetIp.get(), 0, TargetIpBytes);
     QString address = deviceIp;
     if (!opsIp.isEmpty()) {
         QLOG_DEBUG() << "mirror to ops::" << opsIp;
         address = opsIp;
     }
     const QByteArray bytes = address.toLatin1().left(TargetIpBytes - 1);
-    std::memcpy(param->ip, bytes.constData(), size_t(bytes.size()));
+    std::memcpy(targetIp.get(), bytes.constData(), size_t(bytes.size()));
 }
 
 void BrivanoMainWindow::startServerInfoQuery()
 {
     opsIp.clear();
-    if (serverInfoThread) {
+    if (serverInfoThread)
         serverInfoThread->wait();
-        delete serverInfoThread;
-    }
     serverInfoAddress = deviceIp;
-    serverInfoThread = new QThread;
-    connect(serverInfoThread, &QThread::started, this, &BrivanoMainWindow::doWork, Qt::DirectConnection);
+    serverInfoThread = std::make_unique<QThread>();
+    connect(serverInfoThread.get(), &QThread::started, this, &BrivanoMainWindow::doWork, Qt::DirectConnection);
     serverInfoThread->start(QThread::InheritPriority);
 }
 

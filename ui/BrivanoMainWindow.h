@@ -7,6 +7,8 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <memory>
+
 class AboutDialog;
 class ApplistWidgetV2;
 class DialogFreedBack;
@@ -116,21 +118,22 @@ private:
     Ui::BrivanoMainWindow *ui = nullptr;
     QPoint dragOffset;
     bool dragging = false;
-    desktop_mdns *discovery = nullptr;
+    std::unique_ptr<desktop_mdns> discovery;
     float scale = 1.0f;
     QString deviceName;
     QString deviceIp;
-    desktop_connect_manager *keeper = nullptr;
+    std::unique_ptr<desktop_connect_manager> keeper;
     ApplistWidgetV2 *appListPanel = nullptr;
     WindowHandle targetWindow = 0;
     int fullScreenId = -3;
     int extendedScreenId = -4;
     bool scanning = false;
-    QTimer *scanTimer = nullptr;
-    KSWindowParam *param = nullptr;
-    KSWindowsSDK *sdk = nullptr;
-    UpdateManager *updateManager = nullptr;
-    desktop_preview *preview = nullptr;
+    std::unique_ptr<QTimer> scanTimer;
+    std::unique_ptr<KSWindowParam> param;
+    std::unique_ptr<char[]> targetIp;
+    std::unique_ptr<KSWindowsSDK> sdk;
+    std::unique_ptr<UpdateManager> updateManager;
+    std::unique_ptr<desktop_preview> preview;
 
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
@@ -156,10 +159,10 @@ private:
     QAction *speedAction = nullptr;
     QAction *qualityAction = nullptr;
 
-    PreviewConfirmDialog *previewConfirmDialog = nullptr;
-    AboutDialog *aboutDialog = nullptr;
-    DialogFreedBack *feedbackDialog = nullptr;
-    QThread *serverInfoThread = nullptr;
+    std::unique_ptr<PreviewConfirmDialog> previewConfirmDialog;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<DialogFreedBack> feedbackDialog;
+    std::unique_ptr<QThread> serverInfoThread;
     QString serverInfoAddress;
     QString opsIp;
     bool appMode = false;
