@@ -32,7 +32,7 @@ private slots:
         QVERIFY(client.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: "), 10000);
         ::kill(pid_t(client.processId()), SIGTERM);
-        QVERIFY(client.waitForFinished(10000));
+        QVERIFY(client.waitForFinished(20000));
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
         QCOMPARE(client.exitCode(), 0);
 

@@ -55,7 +55,11 @@ private slots:
         QVERIFY(client.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: ") && logText().contains("signal: 73 IP: "), 15000);
         ::kill(pid_t(client.processId()), SIGTERM);
-        QVERIFY(client.waitForFinished(10000));
+        // The fake NetworkManager answers from this thread: the client's
+        // last bus calls need the event loop running while it ends.
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 0);
 
         const QList<QByteArray> lines = logText().split('\n');
         const auto at = [&lines](const QByteArray &needle) {
