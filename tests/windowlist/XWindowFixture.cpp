@@ -11,37 +11,37 @@ xcb_atom_t XWindowFixture::atom(const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-xcb_window_t XWindowFixture::create(const Window &spec)
+xcb_window_t XWindowFixture::create(const Window &wanted)
 {
     xcb_connection_t *c = m_x.get();
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {spec.overrideRedirect ? 1u : 0u};
+    const uint32_t values[] = {wanted.overrideRedirect ? 1u : 0u};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, m_x.screen()->root, 10, 10, 200, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
     auto put = [&](xcb_atom_t property, xcb_atom_t type, int format, const void *data, size_t items) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, uint8_t(format), uint32_t(items), data);
     };
-    if (!spec.title.isEmpty())
-        put(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, spec.title.constData(), size_t(spec.title.size()));
-    const QByteArray wmClass = spec.wmClass.toLower() + '\0' + spec.wmClass + '\0';
+    if (!wanted.title.isEmpty())
+        put(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, wanted.title.constData(), size_t(wanted.title.size()));
+    const QByteArray wmClass = wanted.wmClass.toLower() + '\0' + wanted.wmClass + '\0';
     put(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.constData(), size_t(wmClass.size()));
-    if (!spec.type.isEmpty()) {
-        const xcb_atom_t type = atom(spec.type.constData());
+    if (!wanted.type.isEmpty()) {
+        const xcb_atom_t type = atom(wanted.type.constData());
         put(atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &type, 1);
     }
-    if (spec.transientFor)
-        put(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &spec.transientFor, 1);
-    if (spec.skipTaskbar) {
+    if (wanted.transientFor)
+        put(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &wanted.transientFor, 1);
+    if (wanted.skipTaskbar) {
         const xcb_atom_t state = atom("_NET_WM_STATE_SKIP_TASKBAR");
         put(atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, &state, 1);
     }
-    if (spec.iconic) {
+    if (wanted.iconic) {
         const quint32 state[] = {3, 0};
         put(atom("WM_STATE"), atom("WM_STATE"), 32, state, 2);
     }
-    if (!spec.icon.isEmpty())
-        put(atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, spec.icon.constData(), size_t(spec.icon.size()));
-    if (spec.mapped)
+    if (!wanted.icon.isEmpty())
+        put(atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, wanted.icon.constData(), size_t(wanted.icon.size()));
+    if (wanted.mapped)
         xcb_map_window(c, window);
     sync();
     return window;

@@ -25,7 +25,7 @@ public:
         QVector<quint32> icon;        // _NET_WM_ICON
     };
 
-    xcb_window_t create(const Window &spec);
+    xcb_window_t create(const Window &wanted);
     void destroy(xcb_window_t window);
     // The manager's stacking list, bottom first.
     void publishStacking(const QVector<xcb_window_t> &bottomFirst);

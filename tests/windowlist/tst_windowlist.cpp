@@ -66,14 +66,14 @@ private slots:
             w.type = type;
             return w;
         };
-        W spec = window("Editor", "editor");
-        spec.icon = solidIcon(16, 0xffff0000);
-        editor = x.create(spec);
+        W wanted = window("Editor", "editor");
+        wanted.icon = solidIcon(16, 0xffff0000);
+        editor = x.create(wanted);
         browser = x.create(window("Browser", "browser", "_NET_WM_WINDOW_TYPE_NORMAL"));
-        spec = window("Minimised", "mail");
-        spec.mapped = false;
-        spec.iconic = true;
-        minimised = x.create(spec);
+        wanted = window("Minimised", "mail");
+        wanted.mapped = false;
+        wanted.iconic = true;
+        minimised = x.create(wanted);
         W dialog = window("Editor dialog", "editor", "_NET_WM_WINDOW_TYPE_DIALOG");
         dialog.transientFor = editor;
         W withdrawn = window("Withdrawn", "app");
@@ -131,9 +131,9 @@ private slots:
 
     void longTitlesAreCutThenElided()
     {
-        XWindowFixture::Window spec;
-        spec.title = QByteArray(40, 'W');
-        const xcb_window_t wide = x.create(spec);
+        XWindowFixture::Window wanted;
+        wanted.title = QByteArray(40, 'W');
+        const xcb_window_t wide = x.create(wanted);
         x.publishStacking({wide});
         QButtonGroup group(&mainWindow);
         AppListView list;
