@@ -4,6 +4,7 @@
 #include "CommandPacket.h"
 #include "DeviceInfo.h"
 
+#include <QMetaMethod>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -88,7 +89,8 @@ void desktop_mdns::readReplies(QUdpSocket &socket)
         if (const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(buffer.left(int(got)), sender))
             batch->append(*info);
     }
-    if (!batch->isEmpty())
+    // The receiver of a batch owns it; with nobody listening it would be lost.
+    if (!batch->isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&desktop_mdns::notifyResults)))
         emit notifyResults(batch.release());
 }
 

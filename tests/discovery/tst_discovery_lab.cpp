@@ -95,6 +95,8 @@ void TestDiscoveryLab::twoReceiversInOneBatch()
     QCOMPARE(first.at(1).ip, rx);
     QVERIFY(!first.at(1).havePassword());
     mdns.stopDiscovery();
+    // A batch sent just before the stop is still on its way; take it too.
+    QCoreApplication::sendPostedEvents();
 
     QVERIFY(sim.records("discovery", "malformed").size() >= 4);
     for (const QList<DeviceInfo> &batch : qAsConst(collector.batches)) {
