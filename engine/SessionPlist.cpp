@@ -1,5 +1,7 @@
 #include "SessionPlist.h"
 
+#include "PlistBudget.h"
+
 #include <plist/plist.h>
 
 #include <memory>
@@ -76,17 +78,25 @@ AudioSetupPorts parseAudioSetupReply(const QByteArray &body)
     AudioSetupPorts ports;
     if (body.isEmpty())
         return ports;
+    // The body is the receiver's: libplist may see it only within a budget.
+    ports.problem = PlistBudget().check(body);
+    if (!ports.problem.isEmpty())
+        return ports;
     plist_t parsed = nullptr;
     plist_from_bin(body.constData(), uint32_t(body.size()), &parsed);
     PlistPtr root(parsed);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+    if (!root) {
+        ports.problem = QStringLiteral("not a binary property list");
         return ports;
-    plist_t streams = plist_dict_get_item(root.get(), "streams");
-    if (!streams || plist_get_node_type(streams) != PLIST_ARRAY || plist_array_get_size(streams) < 1)
+    }
+    plist_t streams = plist_get_node_type(root.get()) == PLIST_DICT ? plist_dict_get_item(root.get(), "streams") : nullptr;
+    plist_t stream = streams && plist_get_node_type(streams) == PLIST_ARRAY && plist_array_get_size(streams) >= 1
+        ? plist_array_get_item(streams, 0)
+        : nullptr;
+    if (!stream || plist_get_node_type(stream) != PLIST_DICT) {
+        ports.problem = QStringLiteral("no \"streams\" array with a dictionary");
         return ports;
-    plist_t stream = plist_array_get_item(streams, 0);
-    if (!stream || plist_get_node_type(stream) != PLIST_DICT)
-        return ports;
+    }
     ports.dataPort = portValue(stream, "dataPort");
     ports.controlPort = portValue(stream, "controlPort");
     ports.mousePort = portValue(stream, "mousePort");

@@ -26,5 +26,7 @@ struct AudioSetupPorts {
     int dataPort = -1;
     int controlPort = -1;
     int mousePort = -1;
+    // Why a body that is there gave no ports at all; empty otherwise.
+    QString problem;
 };
 AudioSetupPorts parseAudioSetupReply(const QByteArray &body);

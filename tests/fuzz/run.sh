@@ -22,11 +22,18 @@ harnesses=()
 for binary in "$build"/bin/fuzz_*; do
   harnesses+=("${binary##*/fuzz_}")
 done
+# Harnesses whose parser must keep a peer from asking for unbounded memory:
+# going over the limit is a finding (keep in step with CMakeLists.txt).
+limits() {
+  case $1 in
+    audiosetup) echo "-rss_limit_mb=512 -malloc_limit_mb=128" ;;
+  esac
+}
 pids=()
 for name in "${harnesses[@]}"; do
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   # The first folder takes what the run finds; seeds and regressions stay as committed.
-  "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 $(limits "$name") \
     -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "$here/seeds/$name" \
     $( [ -d "$here/regressions/$name" ] && echo "$here/regressions/$name" ) \
     >"$work/$name/log" 2>&1 &
