@@ -4,15 +4,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 HeartbeatHandler::HeartbeatHandler(QTcpSocket *socket, int connection, Recorder &recorder,
                                    const InputChannelOptions &options, std::shared_ptr<int> beats)
     : ChannelHandler(socket, QStringLiteral("heartbeat"), connection, recorder)
     , m_options(options)
     , m_beats(std::move(beats))
+    , m_queue(socket, this)
 {
 }
 
@@ -59,16 +58,9 @@ void HeartbeatHandler::handle(const RtspRequest &request)
         reply += "CSeq: " + cseq.toUtf8() + "\r\n";
     reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     const QJsonObject fields{{QStringLiteral("beat"), beat}, {QStringLiteral("body"), QString::fromUtf8(body)}};
-    if (m_options.heartbeatReplyDelayMs <= 0) {
-        socket()->write(reply);
-        record(QStringLiteral("reply"), fields);
-        return;
-    }
-    QPointer<QTcpSocket> target(socket());
-    QTimer::singleShot(m_options.heartbeatReplyDelayMs, this, [this, target, reply, fields] {
-        if (!target)
-            return;
-        target->write(reply);
-        record(QStringLiteral("reply"), fields);
-    });
+    auto done = [this, fields] { record(QStringLiteral("reply"), fields); };
+    if (m_options.heartbeatTrickleMs > 0)
+        m_queue.addTrickled(reply, m_options.heartbeatReplyDelayMs, m_options.heartbeatTrickleMs, done);
+    else
+        m_queue.add(reply, m_options.heartbeatReplyDelayMs, done);
 }

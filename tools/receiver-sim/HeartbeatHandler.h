@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelHandler.h"
+#include "ReplyQueue.h"
 #include "RtspRequestParser.h"
 
 #include <memory>
@@ -26,5 +27,6 @@ private:
     const InputChannelOptions &m_options;
     std::shared_ptr<int> m_beats;
     RtspRequestParser m_parser;
+    ReplyQueue m_queue;
     int m_seen = 0;
 };

@@ -30,6 +30,9 @@ public:
     int heartbeatAnswers = -1;
     // Every heartbeat reply goes out this late.
     int heartbeatReplyDelayMs = 0;
+    // When above 0: every heartbeat reply goes out one byte at a time, this
+    // many ms apart (after the delay above).
+    int heartbeatTrickleMs = 0;
 
     // Command channel: text sent mirrorCommandAfterMs after each connect.
     QString mirrorCommand;

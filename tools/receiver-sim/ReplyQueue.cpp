@@ -23,6 +23,21 @@ void ReplyQueue::addAfterGap(const QByteArray &bytes, int gapMs, std::function<v
     push(m_lastDue + gapMs, bytes, std::move(done));
 }
 
+void ReplyQueue::addTrickled(const QByteArray &bytes, int delayMs, int gapMs, std::function<void()> done)
+{
+    if (bytes.isEmpty()) {
+        add(bytes, delayMs, std::move(done));
+        return;
+    }
+    for (int i = 0; i < bytes.size(); ++i) {
+        std::function<void()> after = i + 1 == bytes.size() ? std::move(done) : std::function<void()>();
+        if (i == 0)
+            add(bytes.mid(i, 1), delayMs, std::move(after));
+        else
+            addAfterGap(bytes.mid(i, 1), gapMs, std::move(after));
+    }
+}
+
 void ReplyQueue::push(qint64 due, const QByteArray &bytes, std::function<void()> done)
 {
     m_lastDue = std::max({due, m_lastDue, m_clock.elapsed()});

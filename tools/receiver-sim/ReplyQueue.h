@@ -24,6 +24,9 @@ public:
     void add(const QByteArray &bytes, int delayMs, std::function<void()> done = {});
     // Queues bytes to go out gapMs after the previously queued ones.
     void addAfterGap(const QByteArray &bytes, int gapMs, std::function<void()> done = {});
+    // Queues bytes one at a time: the first delayMs from now (or after what
+    // is queued), each further one gapMs after the one before.
+    void addTrickled(const QByteArray &bytes, int delayMs, int gapMs, std::function<void()> done = {});
 
 private:
     struct Item

@@ -41,6 +41,12 @@ bool SessionFaults::add(const QString &text, QString *error)
         dataPortZero = true;
     } else if (name == QLatin1String("refuse")) {
         refuse = true;
+    } else if (name == QLatin1String("plist-bomb")) {
+        plistBomb = true;
+    } else if (name == QLatin1String("trickle")) {
+        trickle = true;
+    } else if (name == QLatin1String("cseq-ahead")) {
+        cseqAhead = true;
     } else if (name == QLatin1String("close-session")) {
         closeSession = true;
         closeAfterOptions = -1;
@@ -74,6 +80,10 @@ QString SessionFaults::help()
         "  big-body            audio SETUP reply body over 4096 bytes\n"
         "  no-mouse-port       no \"mousePort\" in the audio SETUP reply\n"
         "  data-port-0         \"dataPort\" 0 in the audio SETUP reply\n"
+        "  plist-bomb          audio SETUP reply body: 40 levels of arrays that each\n"
+        "                      refer twice to the next (216 bytes, 2^41 nodes expanded)\n"
+        "  trickle             every reply written one byte at a time, 20 ms apart\n"
+        "  cseq-ahead          replies carry the request's CSeq + 7\n"
         "  close-session[=N]   close the session after the audio SETUP reply,\n"
         "                      or after the N-th OPTIONS request\n"
         "  no-options-reply[=K] answer only the first K OPTIONS (default 0)\n"

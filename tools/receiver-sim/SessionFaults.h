@@ -24,6 +24,9 @@ public:
     bool noMousePort = false;
     bool dataPortZero = false;
     bool refuse = false;
+    bool plistBomb = false;
+    bool trickle = false;
+    bool cseqAhead = false;
     bool closeSession = false;
     // With closeSession: close after this many OPTIONS requests; -1 closes
     // right after the audio SETUP reply instead.
@@ -34,6 +37,9 @@ public:
 
     static constexpr int LateReplyMs = 2500;
     static constexpr int SplitGapMs = 300;
+    static constexpr int TrickleGapMs = 20;
+    static constexpr int PlistBombLevels = 40;
+    static constexpr int CSeqAhead = 7;
 
 private:
     QStringList m_given;

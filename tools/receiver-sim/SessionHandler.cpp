@@ -126,16 +126,19 @@ void SessionHandler::sendReply(const RtspRequest &request, const QByteArray &rep
     const SessionFaults &f = m_options.faults;
     const int delay = m_faulty && f.late ? SessionFaults::LateReplyMs : 0;
     const bool split = m_faulty && f.split;
+    const bool trickle = m_faulty && f.trickle;
     QJsonObject fields{{QStringLiteral("method"), request.method},
                        {QStringLiteral("cseq"), cseqValue(request)},
                        {QStringLiteral("raw"), hex(reply)},
-                       {QStringLiteral("parts"), split ? 2 : 1}};
+                       {QStringLiteral("parts"), trickle ? int(reply.size()) : split ? 2 : 1}};
     auto done = [this, fields, closeAfter] {
         record(QStringLiteral("reply"), fields);
         if (closeAfter)
             closeFromHere();
     };
-    if (split) {
+    if (trickle) {
+        m_queue.addTrickled(reply, delay, SessionFaults::TrickleGapMs, done);
+    } else if (split) {
         const int cut = SessionReplyBuilder::splitPoint(reply);
         m_queue.add(reply.left(cut), delay);
         m_queue.addAfterGap(reply.mid(cut), SessionFaults::SplitGapMs, done);

@@ -1,6 +1,7 @@
 #include "SessionReplyBuilder.h"
 
 #include "AudioSetupReply.h"
+#include "RawBinaryPlist.h"
 #include "RtspRequest.h"
 #include "SimulatorOptions.h"
 
@@ -24,6 +25,8 @@ QByteArray SessionReplyBuilder::audioSetup(const RtspRequest &request) const
     body.mousePort = m_options.mousePort;
     body.withMousePort = m_options.sendMousePort && !(m_faulty && f.noMousePort);
     body.padding = m_faulty && f.bigBody ? BigBodyPadding : 0;
+    if (m_faulty && f.plistBomb)
+        return reply(request, RawBinaryPlist::sharedArrayBomb(SessionFaults::PlistBombLevels));
     return reply(request, body.body());
 }
 
@@ -40,7 +43,11 @@ QByteArray SessionReplyBuilder::reply(const RtspRequest &request, const QByteArr
     QByteArray out = m_faulty && m_options.faults.twoWordReason ? "RTSP/1.0 200 OK Fine\r\n" : "RTSP/1.0 200 OK\r\n";
     bool hasCSeq = false;
     const QString cseq = request.header(QStringLiteral("CSeq"), &hasCSeq);
-    if (hasCSeq)
+    bool numeric = false;
+    const qint64 number = cseq.toLongLong(&numeric);
+    if (hasCSeq && numeric && m_faulty && m_options.faults.cseqAhead)
+        out += "CSeq: " + QByteArray::number(number + SessionFaults::CSeqAhead) + "\r\n";
+    else if (hasCSeq)
         out += "CSeq: " + cseq.toUtf8() + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     return out + body;
