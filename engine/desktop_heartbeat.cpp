@@ -7,11 +7,13 @@
 #include "QsLog.h"
 #include "ReplyReader.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 
 namespace {
 constexpr int SleepMs = 100;
+constexpr qint64 MaxReadBuffer = 64 * 1024;
 } // namespace
 
 desktop_heartbeat::desktop_heartbeat(KSWindowParam *param)
@@ -48,6 +50,8 @@ void desktop_heartbeat::run()
     bool beaten = false;
     while (isWorking()) {
         QTcpSocket socket;
+        // Whatever the receiver floods us with waits in the system, not here.
+        socket.setReadBufferSize(MaxReadBuffer);
         socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
         int failures = 0;
         if (socket.waitForConnected(ConnectTimeoutMs)) {
@@ -110,9 +114,13 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
         return int(written);
     }
     socket.flush();
-    socket.waitForReadyRead(ReplyWaitMs);
-    const bool answered = socket.bytesAvailable() > 0;
+    // One budget for the whole exchange: a reply that trickles in must not
+    // hold the worker (and a stop) past it.
+    QElapsedTimer waited;
+    waited.start();
+    const ReplyReader::StopCheck stopped = [this] { return !isWorking(); };
+    const bool answered = ReplyReader::waitForData(socket, ReplyWaitMs, stopped);
     if (answered)
-        handleReply(ReplyReader::readReply(socket, ReplyWaitMs));
+        handleReply(ReplyReader::readReply(socket, int(qMax<qint64>(0, ReplyWaitMs - waited.elapsed())), stopped));
     return answered ? 0 : -1;
 }

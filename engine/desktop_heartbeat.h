@@ -18,7 +18,8 @@ public:
     explicit desktop_heartbeat(KSWindowParam *param);
     ~desktop_heartbeat() override;
 
-    // One exchange: 0 when the receiver answered, negative otherwise.
+    // One exchange within ReplyWaitMs in all: 0 when a reply byte came,
+    // negative otherwise.
     int sendHeartbeat(QTcpSocket &socket);
 
     // The request with the given sequence number, name and status.

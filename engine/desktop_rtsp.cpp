@@ -27,6 +27,7 @@ constexpr int LoopSleepMs = 100;
 constexpr int FailedConnectPauseMs = 40;
 constexpr int MaxKeepAliveFailures = 4;
 constexpr int StartTimeoutMs = 5000;
+constexpr qint64 MaxReadBuffer = 64 * 1024;
 const char *const UserAgent = "Kestro (Kestro 1.0)";
 
 MachineInfo currentMachineInfo()
@@ -97,6 +98,8 @@ void desktop_rtsp::doWork()
     for (;;) {
         QLOG_DEBUG() << "Start connect to " << address;
         socket = new QTcpSocket;
+        // Whatever the receiver floods us with waits in the system, not here.
+        socket->setReadBufferSize(MaxReadBuffer);
         socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
         if (socket->waitForConnected(ConnectTimeoutMs)) {
             startMirror();
@@ -181,8 +184,7 @@ void desktop_rtsp::keepAliveLoop()
         }
         if (quint32(tickCountMs() - lastStatistics) > 1000u) {
             lastStatistics = tickCountMs();
-            QString text = video->statisticsText();
-            emit notifyFPS(&text);
+            emit notifyFPS(video->statisticsText());
         }
     }
 }
@@ -279,22 +281,38 @@ void desktop_rtsp::writeRequest(const QByteArray &head, const QByteArray &body)
     socket->flush();
 }
 
-QByteArray desktop_rtsp::readReplyFor(int cseq)
+std::function<bool()> desktop_rtsp::stopCheck() const
 {
-    // A reply that names another request is a late one for an earlier
-    // request: skip it and keep waiting for ours within the same time.
+    return [this] { return flags.stopRequested(); };
+}
+
+QByteArray desktop_rtsp::readReplyFor(const char *method, int cseq)
+{
+    // Only a reply that names an earlier request is a late one for it; any
+    // other reply is taken as ours, as the receiver may number its own way.
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const int left = ReplyTimeoutMs - int(waited.elapsed());
-        if (left <= 0)
+        const ReplyReader reply = ReplyReader::readReply(*socket, qMax(left, 0), stopCheck());
+        if (!reply.isComplete()) {
+            if (!flags.stopRequested() && !reply.isAborted())
+                QLOG_WARN() << "Session reply to" << method << "CSeq" << cseq << "not complete within"
+                            << ReplyTimeoutMs << "ms";
             return QByteArray();
-        const ReplyReader reply = ReplyReader::readReply(*socket, left);
-        if (!reply.isComplete())
-            return QByteArray();
-        const QByteArray named = reply.header("CSeq").trimmed();
-        if (named.isEmpty() || named.toInt() == cseq)
-            return reply.body();
+        }
+        bool numeric = false;
+        const qint64 named = reply.header("CSeq").trimmed().toLongLong(&numeric);
+        if (numeric && named < cseq) {
+            QLOG_WARN() << "Session reply with CSeq" << named << "skipped while waiting for" << method << "CSeq"
+                        << cseq;
+            continue;
+        }
+        if (numeric && named != cseq)
+            QLOG_WARN() << "Session reply with CSeq" << named << "taken for" << method << "CSeq" << cseq;
+        else if (!numeric && reply.hasHeader("CSeq"))
+            QLOG_WARN() << "Session reply with a CSeq that is not a number taken for" << method << "CSeq" << cseq;
+        return reply.body();
     }
 }
 
@@ -305,7 +323,7 @@ void desktop_rtsp::sendRequestSetupWindow()
                               .arg(QString::number(getAspectRatio()), QStringLiteral("%1"));
     const int cseq = CSeq;
     writeRequest(nextRequestHead("SETUP", extra, body.size()), body);
-    readReplyFor(cseq);
+    readReplyFor("SETUP", cseq);
 }
 
 void desktop_rtsp::sendRequestSetup()
@@ -313,12 +331,14 @@ void desktop_rtsp::sendRequestSetup()
     const QByteArray body = buildAudioPlist();
     const int cseq = CSeq;
     writeRequest(nextRequestHead("SETUP", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
-    QByteArray replyBody = readReplyFor(cseq);
+    QByteArray replyBody = readReplyFor("SETUP", cseq);
     if (replyBody.size() > MaxAudioReplyBody) {
         QLOG_WARN() << "Audio setup reply body of" << replyBody.size() << "bytes refused";
         replyBody.clear();
     }
     const AudioSetupPorts ports = parseAudioSetupReply(replyBody);
+    if (!ports.problem.isEmpty())
+        QLOG_WARN() << "Audio setup reply refused:" << qUtf8Printable(ports.problem);
     dataPort = qMax(ports.dataPort, 0);
     controlPort = qMax(ports.controlPort, 0);
     if (ports.mousePort >= 0) {
@@ -337,7 +357,7 @@ int desktop_rtsp::sendRequestOptions()
     }
     socket->flush();
     qint64 received = 0;
-    if (socket->waitForReadyRead(KeepAliveReplyMs))
+    if (ReplyReader::waitForData(*socket, KeepAliveReplyMs, stopCheck()))
         received = socket->readAll().size();
     QLOG_INFO() << "(" << CSeq << ")" << "HeartBeat: " << keepAliveFailures;
     return received > 0 ? 0 : -1;
@@ -354,7 +374,7 @@ void desktop_rtsp::sendRequestSetParameter()
         return;
     }
     socket->flush();
-    if (socket->waitForReadyRead(KeepAliveReplyMs))
+    if (ReplyReader::waitForData(*socket, KeepAliveReplyMs, stopCheck()))
         socket->readAll();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QTcpSocket;
 class QThread;
@@ -40,7 +41,9 @@ public:
 
 signals:
     void notifyStatus(int status);
-    void notifyFPS(QString *log);
+    // By value: a queued receiver gets its own copy, not a pointer into a
+    // pass of the loop that is long gone.
+    void notifyFPS(const QString &log);
 
 public slots:
     void doWork();
@@ -60,7 +63,10 @@ private:
     void sendRequestTeardown();
     QByteArray nextRequestHead(const char *method, const QString &extraHeaders, int contentLength);
     void writeRequest(const QByteArray &head, const QByteArray &body);
-    QByteArray readReplyFor(int cseq);
+    // Reads the reply to the request numbered cseq, skipping late replies to
+    // earlier ones; empty when none came within ReplyTimeoutMs or a stop.
+    QByteArray readReplyFor(const char *method, int cseq);
+    std::function<bool()> stopCheck() const;
 
     QTcpSocket *socket = nullptr;
     desktop_namager *video = nullptr;

@@ -166,21 +166,29 @@ QByteArray ReplyReader::body() const
     return m_state == Complete ? m_body : QByteArray();
 }
 
-ReplyReader ReplyReader::readReply(QAbstractSocket &socket, int totalTimeoutMs, int maxSize)
+bool ReplyReader::waitForData(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (socket.bytesAvailable() > 0)
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || socket.state() != QAbstractSocket::ConnectedState || (stopped && stopped()))
+            return false;
+        socket.waitForReadyRead(int(qMin<qint64>(left, PollStepMs)));
+    }
+}
+
+ReplyReader ReplyReader::readReply(QAbstractSocket &socket, int totalTimeoutMs, const StopCheck &stopped, int maxSize)
 {
     ReplyReader reader(maxSize);
     QElapsedTimer clock;
     clock.start();
-    for (;;) {
+    do {
         reader.readFromSocket(&socket);
-        if (reader.state() != Waiting)
-            break;
-        const qint64 left = totalTimeoutMs - clock.elapsed();
-        if (left <= 0 || !socket.waitForReadyRead(int(left))) {
-            reader.readFromSocket(&socket);
-            break;
-        }
-    }
+    } while (reader.state() == Waiting
+             && waitForData(socket, int(qMax<qint64>(0, totalTimeoutMs - clock.elapsed())), stopped));
     return reader;
 }
 

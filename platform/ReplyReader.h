@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 class QAbstractSocket;
 class QIODevice;
 
@@ -17,6 +19,11 @@ public:
     enum State { Waiting, Complete, Aborted };
 
     static constexpr int DefaultMaxSize = 16000;
+    // The longest a wait goes without looking at the stop check.
+    static constexpr int PollStepMs = 100;
+
+    // True when the waiting side has been asked to stop.
+    using StopCheck = std::function<bool()>;
 
     explicit ReplyReader(int maxSize = DefaultMaxSize);
 
@@ -39,10 +46,15 @@ public:
     // The body of a complete reply; empty while waiting and after an abort.
     QByteArray body() const;
 
+    // Waits until the socket holds bytes to read; false when timeoutMs pass,
+    // the socket is no longer connected or stopped() says so first.
+    static bool waitForData(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped = {});
+
     // Reads one reply from a blocking socket, waiting for more bytes until the
-    // reply is complete or aborted, the socket closes, or totalTimeoutMs
-    // have passed in all.
-    static ReplyReader readReply(QAbstractSocket &socket, int totalTimeoutMs, int maxSize = DefaultMaxSize);
+    // reply is complete or aborted, the socket closes, stopped() says so, or
+    // totalTimeoutMs have passed in all.
+    static ReplyReader readReply(QAbstractSocket &socket, int totalTimeoutMs, const StopCheck &stopped = {},
+                                 int maxSize = DefaultMaxSize);
 
     // Drops every byte the socket holds or has received by now, so that a
     // late or surplus reply is not taken for the next one. Returns the count.

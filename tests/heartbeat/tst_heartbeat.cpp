@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -95,6 +96,31 @@ private slots:
                  QStringLiteral("OPTIONS rtsp://%1 RTSP/1.0\r\nCSeq: 0\r\nName: %2\r\nStatus: 0\r\nSystem: 0\r\n"
                                 "Content-Length: 0\r\n\r\n")
                      .arg(address, machineName()));
+    }
+
+    void trickledRepliesKeepTheExchangeBudgetAndStopIsPrompt()
+    {
+        ReceiverSimulator sim(address);
+        // Each reply's first byte after 900 ms, the rest 100 ms apart: a reply
+        // takes seconds, longer than the exchange may.
+        QVERIFY2(sim.start({"--heartbeat-reply-delay", "900", "--heartbeat-trickle", "100"}), qPrintable(sim.output()));
+        EngineCaster cast(address);
+        cast.engine.KSStartHeartBeat();
+        QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 4, 8000));
+        QElapsedTimer stopping;
+        stopping.start();
+        cast.engine.KSStopHeartBeat();
+        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+
+        // Answered (a byte came) within one budget of 1000 ms for the whole
+        // exchange, so the next heartbeat follows about a second later.
+        const QList<QJsonObject> beats = sim.records(QStringLiteral("heartbeat"), QStringLiteral("request"));
+        for (int i = 1; i < beats.size(); ++i) {
+            const double gap = beats[i].value(QStringLiteral("t")).toDouble() - beats[i - 1].value(QStringLiteral("t")).toDouble();
+            QVERIFY2(gap <= 1400, qPrintable(QStringLiteral("beat %1 after %2 ms").arg(i).arg(gap)));
+        }
+        QVERIFY(log->matching(QStringLiteral("heartbeat timeout...")).isEmpty());
+        QVERIFY(!field(beats, QStringLiteral("conn")).contains(2));
     }
 
     void statusIsOneOnlyWhileASessionRuns()

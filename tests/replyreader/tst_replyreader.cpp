@@ -2,6 +2,7 @@
 #include "LogHub.h"
 #include "ReplyReader.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -301,22 +302,35 @@ private slots:
     {
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("close");
-        QTest::newRow("silent peer") << QByteArray() << false;
-        QTest::newRow("peer closes mid-body") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nab") << true;
+        QTest::addColumn<int>("timeoutMs");
+        // When the stop check turns true; -1 for never.
+        QTest::addColumn<int>("stopAfterMs");
+        QTest::newRow("silent peer") << QByteArray() << false << 300 << -1;
+        QTest::newRow("peer closes mid-body") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nab") << true
+                                              << 10000 << -1;
+        QTest::newRow("stop while a reply trickles") << QByteArray("RTSP/1.0 200") << false << 10000 << 200;
     }
 
     void readReplyGivesUp()
     {
         QFETCH(QByteArray, sent);
         QFETCH(bool, close);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, stopAfterMs);
         ScriptedPeer peer({{0, sent}}, close);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
         QVERIFY(socket.waitForConnected(3000));
 
-        const ReplyReader reply = ReplyReader::readReply(socket, close ? 10000 : 300);
+        QElapsedTimer clock;
+        clock.start();
+        const ReplyReader::StopCheck stopped = [&] { return stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs; };
+        const ReplyReader reply = ReplyReader::readReply(socket, timeoutMs, stopped);
         QCOMPARE(reply.state(), ReplyReader::Waiting);
         QVERIFY(reply.body().isEmpty());
+        // Well before the time-out when the peer closes or a stop comes.
+        const int bound = stopAfterMs >= 0 ? stopAfterMs + 1000 : close ? 3000 : timeoutMs + 1000;
+        QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
         socket.abort();
     }
 };

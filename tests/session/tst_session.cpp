@@ -6,8 +6,11 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -33,6 +36,14 @@ QString header(const QJsonObject &request, const QString &name)
 QJsonObject stream0(const QJsonObject &request)
 {
     return request.value(QStringLiteral("body")).toObject().value(QStringLiteral("streams")).toArray().at(0).toObject();
+}
+
+// The most memory this process has held at once, in MiB.
+long peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 QList<int> cseqs(const QList<QJsonObject> &requests)
@@ -192,17 +203,29 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("mousePortRead");
-        QTest::newRow("normal") << QStringList() << true;
-        QTest::newRow("split") << QStringList{"--fault", "split"} << true;
-        QTest::newRow("two-word reason") << QStringList{"--fault", "two-word-reason"} << false;
-        QTest::newRow("body over 4096") << QStringList{"--fault", "big-body"} << false;
-        QTest::newRow("no mousePort") << QStringList{"--fault", "no-mouse-port"} << false;
-        QTest::newRow("late") << QStringList{"--fault", "late"} << false;
+        // A Warn line the engine must write for a reply it skips or refuses.
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("normal") << QStringList() << true << QString();
+        QTest::newRow("split") << QStringList{"--fault", "split"} << true << QString();
+        QTest::newRow("two-word reason") << QStringList{"--fault", "two-word-reason"} << false
+                                         << "invalid first line";
+        QTest::newRow("body over 4096") << QStringList{"--fault", "big-body"} << false
+                                        << "Audio setup reply body of";
+        QTest::newRow("no mousePort") << QStringList{"--fault", "no-mouse-port"} << false << QString();
+        QTest::newRow("late") << QStringList{"--fault", "late"} << false << "not complete within";
+        // Replies that name a later CSeq are still the replies to our requests.
+        QTest::newRow("CSeq ahead") << QStringList{"--fault", "cseq-ahead"} << true << "taken for SETUP CSeq 1";
+        // 216 bytes that libplist would expand into 2^41 nodes.
+        QTest::newRow("plist bomb") << QStringList{"--fault", "plist-bomb"} << false
+                                    << "Audio setup reply refused:";
+        QTest::newRow("trickled past the wait") << QStringList{"--fault", "trickle"} << false
+                                                << "not complete within";
     }
     void audioSetupReplyVariants()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, mousePortRead);
+        QFETCH(QString, warning);
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(args), qPrintable(sim.output()));
         EngineCaster cast(address);
@@ -210,6 +233,34 @@ private slots:
         QVERIFY(sim.waitForRequests(QStringLiteral("OPTIONS"), 1, 10000));
         cast.engine.KSStopStreaming();
         QCOMPARE(!log->matching(QStringLiteral("Mouse port:  51050 ")).isEmpty(), mousePortRead);
+        if (!warning.isEmpty())
+            QVERIFY2(!log->matching(warning).isEmpty(), qPrintable(warning));
+        QVERIFY2(peakMemoryMb() < 1024, qPrintable(QString::number(peakMemoryMb())));
+    }
+
+    void stopDuringATrickledSetupReturnsPromptly_data()
+    {
+        QTest::addColumn<int>("setupsSeen");
+        QTest::newRow("machine SETUP") << 1;
+        QTest::newRow("audio SETUP") << 2;
+    }
+    void stopDuringATrickledSetupReturnsPromptly()
+    {
+        QFETCH(int, setupsSeen);
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({"--fault", "trickle"}), qPrintable(sim.output()));
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(sim.waitForRequests(QStringLiteral("SETUP"), setupsSeen, 5000));
+        QElapsedTimer stopping;
+        stopping.start();
+        cast.engine.KSStopStreaming();
+        // The reply would take seconds to arrive; the wait must see the stop.
+        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(!cast.engine.KSGetStreamingStatus());
+        QVERIFY(sim.waitForRequests(QStringLiteral("TEARDOWN"), 1, 3000));
+        QCOMPARE(cast.events.codes(), QList<int>({STREAM_STOPPED}));
+        QVERIFY(log->matching(QStringLiteral("not complete within")).isEmpty());
     }
 
     void startTwiceAndParamChecks()
@@ -230,7 +281,11 @@ private slots:
         QCOMPARE(log->matching(QStringLiteral("Streaming is already running!")).size(), 1);
         cast.engine.KSStopStreaming();
         cast.engine.KSStopStreaming();
-        QCOMPARE(sim.requests(QStringLiteral("TEARDOWN")).size() <= 1, true);
+        // One session, stopped once: one TEARDOWN, and no second one from the
+        // start or stop that had nothing to do.
+        QVERIFY(sim.waitForRequests(QStringLiteral("TEARDOWN"), 1, 3000));
+        QCOMPARE(sim.requests(QStringLiteral("SETUP")).size(), 2);
+        QCOMPARE(sim.requests(QStringLiteral("TEARDOWN")).size(), 1);
     }
 };
 
