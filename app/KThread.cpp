@@ -9,7 +9,10 @@ namespace {
 constexpr int MinimumWorkMs = 100;
 } // namespace
 
-KThread::KThread() = default;
+KThread::KThread(int startTimeoutMs)
+    : startTimeoutMs(startTimeoutMs)
+{
+}
 
 KThread::~KThread()
 {
@@ -24,8 +27,8 @@ void KThread::start()
     moveToThread(workerThread);
     connect(workerThread, SIGNAL(started()), this, SLOT(doWork()), Qt::DirectConnection);
     workerThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(StartTimeoutMs))
-        QLOG_ERROR() << "KThread start: worker thread did not start within" << StartTimeoutMs << "ms";
+    if (!flags.waitUntilRunning(startTimeoutMs))
+        QLOG_ERROR() << "KThread start: worker thread did not start within" << startTimeoutMs << "ms";
 }
 
 void KThread::doWork()

@@ -12,13 +12,16 @@ class KThread : public QThread
 {
     Q_OBJECT
 public:
-    KThread();
+    // startTimeoutMs: how long start() waits for the thread to come up.
+    explicit KThread(int startTimeoutMs = StartTimeoutMs);
     ~KThread() override;
 
     // Returns once doWork() has begun, or after StartTimeoutMs with an error
     // logged when the thread never comes up.
     void start();
-    // Returns after run() has returned and the private thread has finished.
+    // Returns after run() has returned and the private thread has finished;
+    // a routine that begins only after start() gave up finds the request and
+    // ends at once.
     void stop();
 
     bool isWorking() const { return flags.isWorking(); }
@@ -32,6 +35,7 @@ public slots:
     void doWork();
 
 private:
+    const int startTimeoutMs;
     QThread *workerThread = nullptr;
     QMutex mutex;
     WorkerFlags flags;

@@ -5,10 +5,11 @@
 #include "InputScaling.h"
 #include "TouchInjector.h"
 
-InputInjection::InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause)
+InputInjection::InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause,
+                               MouseInjection::StopCheck stopping)
     : m_input(input)
     , m_touchInjector(touch)
-    , m_mouse(input, std::move(pause))
+    , m_mouse(input, std::move(pause), std::move(stopping))
     , m_keys(input)
     , m_touch(touch)
 {

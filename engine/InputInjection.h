@@ -14,7 +14,9 @@ struct ScreenGeometry;
 class InputInjection
 {
 public:
-    InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause);
+    // stopping: checked while one message injects many events.
+    InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause,
+                   MouseInjection::StopCheck stopping = {});
 
     void handle(const ControlMessage &message, const ScreenGeometry &screen);
     // Lets go of every key, button and touch contact still held.

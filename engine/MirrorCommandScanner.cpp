@@ -5,9 +5,14 @@ const QString Interrupt = QStringLiteral("INTERRUPT_MIRROR");
 const QString Stop = QStringLiteral("STOP_MIRROR");
 } // namespace
 
+QByteArray MirrorCommandScanner::commandBytes(const QByteArray &bytes)
+{
+    return bytes.left(int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+}
+
 QString MirrorCommandScanner::commandText(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    return QString::fromUtf8(commandBytes(bytes));
 }
 
 bool MirrorCommandScanner::take(const QString &text)

@@ -8,7 +8,9 @@
 class MirrorCommandScanner
 {
 public:
-    // The text of one read: the bytes before the first NUL, as UTF-8.
+    // The bytes of one read that count: those before the first NUL.
+    static QByteArray commandBytes(const QByteArray &bytes);
+    // The text of one read: its command bytes as UTF-8.
     static QString commandText(const QByteArray &bytes);
 
     // Takes the text of the next read; true when a command ends in it.

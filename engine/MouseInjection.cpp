@@ -47,9 +47,10 @@ const Action *find(const Action (&table)[N], int code)
 
 } // namespace
 
-MouseInjection::MouseInjection(InputInjector &input, PauseHandler pause)
+MouseInjection::MouseInjection(InputInjector &input, PauseHandler pause, StopCheck stopping)
     : m_input(input)
     , m_pause(std::move(pause))
+    , m_stopping(std::move(stopping))
 {
 }
 
@@ -89,15 +90,21 @@ void MouseInjection::apply(const Action &action, const QPoint *point, int amount
 
 void MouseInjection::wheel(int amount)
 {
+    // Whole clicks of the amount so far, in its direction; what is left of
+    // a click waits for the next message.
     m_wheel += amount;
-    while (m_wheel >= WheelClick) {
-        m_input.setButton(WheelForward, true);
-        m_input.setButton(WheelForward, false);
-        m_wheel -= WheelClick;
+    const int clicks = qBound(-MaxWheelClicks, m_wheel / WheelClick, MaxWheelClicks);
+    m_wheel %= WheelClick;
+    const int button = clicks > 0 ? WheelForward : WheelBackward;
+    for (int i = 0; i < qAbs(clicks); ++i) {
+        if (m_stopping && m_stopping())
+            return;
+        click(button);
     }
-    while (m_wheel <= -WheelClick) {
-        m_input.setButton(WheelBackward, true);
-        m_input.setButton(WheelBackward, false);
-        m_wheel += WheelClick;
-    }
+}
+
+void MouseInjection::click(int button)
+{
+    m_input.setButton(button, true);
+    m_input.setButton(button, false);
 }

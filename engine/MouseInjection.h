@@ -11,20 +11,26 @@ struct ScreenGeometry;
 // The receiver's mouse in its two forms: type 5 (big-endian, truncating
 // scaling, wheel in steps of 25) and type 6 (little-endian, rounding
 // scaling, raw wheel amounts). Wheel amounts add up to clicks of buttons 4
-// (forward) and 5 (backward), one per 120.
+// (forward) and 5 (backward), one per 120, at most MaxWheelClicks a message.
 class MouseInjection
 {
 public:
     // Told true when a button goes down and false when one goes up, before
     // the input is injected.
     using PauseHandler = std::function<void(bool)>;
+    // True once the worker is being stopped: a wheel message stops clicking.
+    using StopCheck = std::function<bool()>;
 
-    MouseInjection(InputInjector &input, PauseHandler pause);
+    MouseInjection(InputInjector &input, PauseHandler pause, StopCheck stopping = {});
 
     void handleBigEndian(const ControlMessage &message, const ScreenGeometry &screen);
     void handleLittleEndian(const ControlMessage &message, const ScreenGeometry &screen);
 
     static constexpr int WheelClick = 120;
+    // A wheel reports one notch per event, two or three when spun fast; a
+    // message asking for more (0xFFFF steps would be thousands of clicks)
+    // gets this many and the rest of its amount is dropped.
+    static constexpr int MaxWheelClicks = 5;
 
     struct Action
     {
@@ -40,6 +46,9 @@ private:
     void wheel(int amount);
 
     InputInjector &m_input;
+    void click(int button);
+
     PauseHandler m_pause;
+    StopCheck m_stopping;
     int m_wheel = 0;
 };

@@ -2,11 +2,9 @@
 
 #include "ControlMessage.h"
 #include "InputInjection.h"
-#include "InputScaling.h"
+#include "InputSettingsCache.h"
 #include "QsLog.h"
-#include "ScreenTopology.h"
 #include "ServiceControl.h"
-#include "Settings.h"
 #include "TouchInjector.h"
 #include "XTestInputInjector.h"
 #include "XcbConnection.h"
@@ -14,10 +12,12 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 const char *const desktop_control::ServiceName = "ZIdevorAzozera";
 constexpr quint16 desktop_control::ServicePorts[2];
+static_assert(desktop_control::ReadBufferBytes % ControlMessage::Size == 0, "the read buffer holds whole messages");
 
 desktop_control::desktop_control(const QString &address)
     : desktop_control(address, ServiceControl::system())
@@ -39,6 +39,9 @@ desktop_control::desktop_control(const QString &address, std::shared_ptr<Service
 
 desktop_control::~desktop_control()
 {
+    // Seen between messages and inside one, so a backlog does not hold the
+    // stop up.
+    requestInterruption();
     quit();
     wait();
 }
@@ -67,14 +70,22 @@ void desktop_control::run()
                                    ? QSize(connection.screen()->width_in_pixels, connection.screen()->height_in_pixels)
                                    : QSize();
         std::unique_ptr<TouchInjector> touch = TouchInjector::create(input, rootSize);
-        InputInjection local(input, *touch, [this](bool paused) { pausePointer(paused); });
-        display = &connection;
+        InputInjection local(
+            input, *touch, [this](bool paused) { pausePointer(paused); }, [this] { return isInterruptionRequested(); });
+        InputSettingsCache cache(connection);
+        settings = &cache;
         injection = &local;
+        QTimer retry;
+        retry.setSingleShot(true);
+        retry.setInterval(InputSettingsCache::RefreshMs);
+        connect(&retry, &QTimer::timeout, this, &desktop_control::dataReceived2);
+        heldBack = &retry;
 
         QUdpSocket udp;
         udp.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         forwardSocket = &udp;
 
+        socket->setReadBufferSize(ReadBufferBytes);
         socket->connectToHost(address, ControlPort, QIODevice::ReadWrite);
         connect(socket, SIGNAL(readyRead()), this, SLOT(dataReceived2()));
         // What the receiver held down must not stay down once it is gone.
@@ -83,8 +94,9 @@ void desktop_control::run()
 
         local.releaseAll();
         forwardSocket = nullptr;
+        heldBack = nullptr;
         injection = nullptr;
-        display = nullptr;
+        settings = nullptr;
     } catch (...) {
         qCritical("(%p): an uncatched exception occured in the thread", static_cast<void *>(this));
     }
@@ -101,12 +113,22 @@ void desktop_control::releaseInput()
 
 void desktop_control::dataReceived2()
 {
-    if (getTouchEnable() == 0)
+    if (!settings)
         return;
+    if (!settings->touchEnabled()) {
+        // The messages wait in the socket, in order, until the switch is on.
+        if (socket->bytesAvailable() > 0 && heldBack && !heldBack->isActive())
+            heldBack->start();
+        return;
+    }
     try {
-        while (const std::optional<ControlMessage> message = ControlMessage::read(*socket)) {
-            if (isExtendedScreen() || !serviceRunning)
-                handleLocally(*message);
+        while (!isInterruptionRequested()) {
+            const std::optional<ControlMessage> message = ControlMessage::read(*socket);
+            if (!message)
+                break;
+            const ScreenGeometry &screen = settings->screen();
+            if (screen.extended || !serviceRunning)
+                handleLocally(*message, screen);
             else
                 forward(message->toBytes());
         }
@@ -115,11 +137,10 @@ void desktop_control::dataReceived2()
     }
 }
 
-void desktop_control::handleLocally(const ControlMessage &message)
+void desktop_control::handleLocally(const ControlMessage &message, const ScreenGeometry &screen)
 {
-    if (!injection || !display)
-        return;
-    injection->handle(message, ScreenGeometry::current(*display));
+    if (injection)
+        injection->handle(message, screen);
 }
 
 void desktop_control::forward(const QByteArray &bytes)

@@ -8,16 +8,20 @@
 
 class ControlMessage;
 class InputInjection;
+class InputSettingsCache;
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 class ServiceControl;
-class XcbConnection;
+struct ScreenGeometry;
 class desktop_mouse;
 
 // Holds the receiver's control connection (TCP 52020) for one session
 // connection and injects the touches, mouse actions and keys that arrive on
 // it, or forwards them to the local input service while that runs. Runs its
-// own event loop from construction to destruction.
+// own event loop from construction to destruction; the destructor stops it
+// between two messages (or inside a wheel message), whatever is still to
+// come.
 class desktop_control : public QThread
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ public:
     void setMouse(desktop_mouse *mouse);
 
     static constexpr quint16 ControlPort = 52020;
+    // What the socket buffers ahead of the handling: a receiver that sends
+    // faster than input can be injected is held back by TCP. A whole number
+    // of messages, so that a full buffer is always emptied by the handling
+    // and the socket reads on.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
     static constexpr quint16 ServicePorts[2] = {51060, 51050};
     static const char *const ServiceName;
 
@@ -42,7 +51,7 @@ protected:
     void run() override;
 
 private:
-    void handleLocally(const ControlMessage &message);
+    void handleLocally(const ControlMessage &message, const ScreenGeometry &screen);
     void forward(const QByteArray &bytes);
     void pausePointer(bool paused);
     void releaseInput();
@@ -54,6 +63,9 @@ private:
     QUdpSocket *forwardSocket = nullptr;
     bool serviceRunning = false;
     // Valid while run() is inside its event loop.
-    const XcbConnection *display = nullptr;
+    InputSettingsCache *settings = nullptr;
     InputInjection *injection = nullptr;
+    // Tries again while the touch switch holds messages back: with the read
+    // buffer full no new data would come to trigger the handling.
+    QTimer *heldBack = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "desktop_status_monitor.h"
 
+#include "PeerText.h"
 #include "QsLog.h"
 
 #include <QTcpSocket>
@@ -21,6 +22,7 @@ desktop_status_monitor::~desktop_status_monitor()
 
 void desktop_status_monitor::run()
 {
+    socket->setReadBufferSize(ReadBufferBytes);
     socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
     connect(socket, SIGNAL(readyRead()), this, SLOT(getMessage()));
     connect(this, SIGNAL(SignalStateMessag(QString)), this, SLOT(dealStateMessage(QString)));
@@ -34,9 +36,9 @@ void desktop_status_monitor::getMessage()
 {
     if (socket->bytesAvailable() <= 0)
         return;
-    const QString text = MirrorCommandScanner::commandText(socket->readAll());
-    QLOG_DEBUG() << "Receive command: " << text;
-    emit SignalStateMessag(text);
+    const QByteArray command = MirrorCommandScanner::commandBytes(socket->readAll());
+    QLOG_DEBUG() << "Receive command: " << PeerText(command);
+    emit SignalStateMessag(QString::fromUtf8(command));
 }
 
 void desktop_status_monitor::dealStateMessage(QString cmd)

@@ -20,6 +20,9 @@ public:
     ~desktop_status_monitor() override;
 
     static constexpr int CommandPort = 52030;
+    // What the socket holds until it is read: a receiver sending without
+    // pause is held back by TCP, not kept in memory.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
 
     // 1 until the receiver sent INTERRUPT_MIRROR or STOP_MIRROR.
     std::atomic<int> keepMirroring{1};

@@ -8,7 +8,10 @@ namespace {
 constexpr int MinimumWorkMs = 100;
 } // namespace
 
-desktop_thread::desktop_thread() = default;
+desktop_thread::desktop_thread(int startTimeoutMs)
+    : startTimeoutMs(startTimeoutMs)
+{
+}
 
 desktop_thread::~desktop_thread()
 {
@@ -22,8 +25,8 @@ void desktop_thread::start()
     moveToThread(workerThread);
     connect(workerThread, SIGNAL(started()), this, SLOT(doWork()));
     workerThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(StartTimeoutMs))
-        QLOG_ERROR() << "desktop_thread start: worker thread did not start within" << StartTimeoutMs << "ms";
+    if (!flags.waitUntilRunning(startTimeoutMs))
+        QLOG_ERROR() << "desktop_thread start: worker thread did not start within" << startTimeoutMs << "ms";
 }
 
 void desktop_thread::doWork()

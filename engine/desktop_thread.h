@@ -11,13 +11,16 @@ class desktop_thread : public QThread
 {
     Q_OBJECT
 public:
-    desktop_thread();
+    // startTimeoutMs: how long start() waits for the thread to come up.
+    explicit desktop_thread(int startTimeoutMs = StartTimeoutMs);
     ~desktop_thread() override;
 
     // Returns once doWork() has begun (bounded: a thread that never comes up
     // is logged and given up on).
     void start();
-    // Returns after run() has returned and the private thread has finished.
+    // Returns after run() has returned and the private thread has finished;
+    // a routine that begins only after start() gave up finds the request and
+    // ends at once.
     void stop();
 
     bool isWorking() const { return flags.isWorking(); }
@@ -31,6 +34,7 @@ public slots:
     void doWork();
 
 private:
+    const int startTimeoutMs;
     QThread *workerThread = nullptr;
     QMutex mutex;
     WorkerFlags flags;

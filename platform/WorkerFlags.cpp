@@ -5,12 +5,12 @@
 
 void WorkerFlags::begin()
 {
-    m_stopRequested.store(0);
     m_running.store(1);
 }
 
 void WorkerFlags::end()
 {
+    m_ended.store(1);
     m_stopRequested.store(0);
     m_running.store(0);
 }
@@ -29,10 +29,11 @@ bool WorkerFlags::waitUntilRunning(int timeoutMs) const
 
 void WorkerFlags::requestStopAndWait()
 {
-    if (isRunning()) {
-        m_stopRequested.store(1);
-        while (isRunning())
-            QThread::msleep(PollMs);
-    }
-    m_stopRequested.store(0);
+    m_stopRequested.store(1);
+    while (isRunning())
+        QThread::msleep(PollMs);
+    // Kept for a routine that is still to begin; one that has ended needs
+    // it no more.
+    if (m_ended.load() != 0)
+        m_stopRequested.store(0);
 }

@@ -9,7 +9,9 @@ class WorkerFlags
 public:
     static constexpr int PollMs = 20;
 
-    // Called by the work routine when it begins and when it has ended.
+    // Called by the work routine when it begins and when it has ended. A
+    // stop requested before the routine began is kept, so a routine that
+    // starts after its starter gave up on it ends at once.
     void begin();
     void end();
 
@@ -21,12 +23,14 @@ public:
 
     // Waits until the routine has begun; false after timeoutMs.
     bool waitUntilRunning(int timeoutMs) const;
-    // Asks a running routine to stop and waits until it has returned. Waiting
-    // for the routine (not for the request flag) cannot miss a routine that
-    // ended by itself just before the request was set.
+    // Asks the routine to stop and waits until a running one has returned.
+    // Waiting for the routine (not for the request flag) cannot miss a
+    // routine that ended by itself just before the request was set; a
+    // routine that has not begun yet finds the request when it does.
     void requestStopAndWait();
 
 private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_stopRequested{0};
+    std::atomic<int> m_ended{0};
 };

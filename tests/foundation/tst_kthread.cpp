@@ -1,6 +1,8 @@
 #include "KThread.h"
+#include "desktop_thread.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -42,6 +44,91 @@ bool finishesWithin(int ms, const std::function<void()> &f)
         QThread::msleep(5);
     }
     return true;
+}
+
+// How long the late workers' start() waits before giving up on the thread.
+constexpr int ShortStartTimeoutMs = 50;
+
+// The routine of a late worker: counts the turns of its loop, which it
+// leaves after a few seconds at the latest so that a stop that fails to
+// reach it fails the test instead of hanging it.
+template <class Worker>
+void loopWhileWorking(Worker &worker)
+{
+    QElapsedTimer looping;
+    looping.start();
+    while (worker.isWorking() && looping.elapsed() < 3000) {
+        ++worker.turns;
+        QThread::msleep(5);
+    }
+}
+
+// Workers whose thread comes up only when the test lets it: the bases
+// connect started() to doWork() by its signature, so this slot of the same
+// signature is the one called, and it waits at the gate before the base's
+// routine begins.
+class LateKThread : public KThread
+{
+    Q_OBJECT
+public:
+    LateKThread()
+        : KThread(ShortStartTimeoutMs)
+    {
+    }
+    QSemaphore gate;
+    std::atomic<int> turns{0};
+
+public slots:
+    void doWork()
+    {
+        gate.acquire();
+        KThread::doWork();
+    }
+
+protected:
+    void run() override { loopWhileWorking(*this); }
+};
+
+class LateEngineThread : public desktop_thread
+{
+    Q_OBJECT
+public:
+    LateEngineThread()
+        : desktop_thread(ShortStartTimeoutMs)
+    {
+    }
+    QSemaphore gate;
+    std::atomic<int> turns{0};
+
+public slots:
+    void doWork()
+    {
+        gate.acquire();
+        desktop_thread::doWork();
+    }
+
+protected:
+    void run() override { loopWhileWorking(*this); }
+};
+
+// start() gives up on a thread that has not come up; the stop that follows
+// must still reach the routine when it finally begins.
+template <class Worker>
+void checkStopBeforeALateStartWins()
+{
+    Worker worker;
+    worker.start();
+    QVERIFY(!worker.isWorking());
+    QFuture<void> stopped = QtConcurrent::run([&] { worker.stop(); });
+    // The stop is recorded at once; the routine begins well after it.
+    QThread::msleep(100);
+    worker.gate.release();
+    QElapsedTimer waited;
+    waited.start();
+    stopped.waitForFinished();
+    QVERIFY2(waited.elapsed() < 1500, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(worker.turns.load(), 0);
+    QVERIFY(!worker.isWorking());
 }
 
 } // namespace
@@ -101,6 +188,22 @@ private slots:
             QVERIFY2(finishesWithin(3000, [&] { worker.stop(); }), qPrintable(QString::number(i)));
             QVERIFY(!worker.isWorking());
         }
+    }
+
+    void stopBeforeALateStartWins_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("KThread") << "KThread";
+        QTest::newRow("desktop_thread") << "desktop_thread";
+    }
+
+    void stopBeforeALateStartWins()
+    {
+        QFETCH(QString, base);
+        if (base == QLatin1String("KThread"))
+            checkStopBeforeALateStartWins<LateKThread>();
+        else
+            checkStopBeforeALateStartWins<LateEngineThread>();
     }
 };
 

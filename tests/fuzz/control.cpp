@@ -17,8 +17,8 @@
 namespace {
 
 // Folds the stream of calls into a count and a hash and checks each call as
-// it comes: one wheel message can make thousands of clicks, and keeping them
-// all would make the harness slow without finding more.
+// it comes: keeping them all would make the harness slow without finding
+// more.
 class Digest
 {
 public:
@@ -57,6 +57,8 @@ public:
     void setButton(int button, bool down) override
     {
         FUZZ_CHECK(button >= 1 && button <= 5);
+        if (down && button >= 4)
+            ++wheelClicks;
         digest.add(pack(1, QPoint(), quint32(button), down));
     }
     bool setKey(quint32 keysym, bool down) override
@@ -73,6 +75,7 @@ public:
     void releaseAll() override {}
 
     Digest digest;
+    int wheelClicks = 0;
 
 private:
     QRect m_target;
@@ -134,7 +137,10 @@ void inject(Run &run, const QVector<QByteArray> &reads, const ScreenGeometry &sc
     for (const QByteArray &read : reads) {
         device.feed(read);
         while (const std::optional<ControlMessage> message = ControlMessage::read(device)) {
+            run.input.wheelClicks = 0;
             injection.handle(*message, screen);
+            // Whatever amount a message names, it turns the wheel a few clicks.
+            FUZZ_CHECK(run.input.wheelClicks <= MouseInjection::MaxWheelClicks);
             ++run.messages;
         }
     }

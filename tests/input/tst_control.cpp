@@ -1,4 +1,5 @@
 #include "ControlMessage.h"
+#include "FakeSystemd.h"
 #include "ServiceControl.h"
 #include "Settings.h"
 #include "SystemdServiceControl.h"
@@ -33,6 +34,7 @@ QByteArray move(quint16 x, quint16 y)
 {
     return ControlMessage::mouseLittleEndian(2, x, y).toBytes();
 }
+
 
 } // namespace
 
@@ -147,9 +149,33 @@ private slots:
         delete peer;
     }
 
+    void heldBackWhileTheReceiverIsBlocked()
+    {
+        // More than the kernel's socket buffers take: with the touch switch
+        // off the rest must stay with the sender, and once it is on again
+        // everything is handled although nothing new can arrive meanwhile.
+        QTcpSocket *peer = nullptr;
+        auto worker = connectWorker(std::make_shared<FakeServices>(false), &peer);
+        QVERIFY(peer);
+        setTouchEnable(0);
+        const QByteArray dropped("\x07\x00\x00\x00\x00\x00\x00\x00", 8);
+        peer->write(dropped.repeated(3 * 1000 * 1000) + move(700, 300));
+        QTest::qWait(1000);
+        QVERIFY2(peer->bytesToWrite() > 0, "the worker took everything the receiver sent");
+        setTouchEnable(1);
+        QVERIFY(QTest::qWaitFor([&] { return peer->bytesToWrite() == 0; }, 15000));
+        QCOMPARE(window->collectUntil({"move 700,300"}, 15000), QStringList({"move 700,300"}));
+        delete peer;
+    }
+
     void noSuchServiceIsNotRunning()
     {
+        FakeSystemd systemd({{QStringLiteral("dbus.service"), QStringLiteral("active")}});
+        QVERIFY(systemd.isValid());
         SystemdServiceControl services;
+        // The manager is reached and says yes for a unit it has...
+        QVERIFY(services.isRunning(QStringLiteral("dbus")));
+        // ...and no for the input service, which it does not know.
         QVERIFY(!services.isRunning(QStringLiteral("ZIdevorAzozera")));
     }
 };

@@ -75,6 +75,17 @@ private slots:
             << QStringList{"press 4", "release 4"} << "";
         QTest::newRow("5/16 wheel backward") << QList<M>{M::mouseBigEndian(16, 0, 0, 10)}
                                              << QStringList{"press 5", "release 5", "press 5", "release 5"} << "";
+        // One message asks for thousands of clicks; a wheel never sends that.
+        const auto clicks = [](const char *button) {
+            QStringList events;
+            for (int i = 0; i < MouseInjection::MaxWheelClicks; ++i)
+                events << QStringLiteral("press %1").arg(button) << QStringLiteral("release %1").arg(button);
+            return events;
+        };
+        QTest::newRow("5/8 0xFFFF steps") << QList<M>{M::mouseBigEndian(8, 0, 0, 0xFFFF)} << clicks("4") << "";
+        QTest::newRow("5/16 0xFFFF steps, then 5 steps")
+            << QList<M>{M::mouseBigEndian(16, 0, 0, 0xFFFF), M::mouseBigEndian(16, 0, 0, 5)}
+            << clicks("5") + QStringList{"press 5", "release 5"} << "";
         QTest::newRow("5/6 unknown") << QList<M>{M::mouseBigEndian(6, 300, 300)} << QStringList{} << "";
         // Type 6: little-endian, rounding, always moves, raw wheel amounts.
         QTest::newRow("6/0 press, 6/1 release")
@@ -89,6 +100,8 @@ private slots:
         QTest::newRow("6/16 wheel forward") << QList<M>{M::mouseLittleEndian(16, 5, 5, 240)}
                                             << QStringList{"move 5,5", "press 4", "release 4", "press 4", "release 4"}
                                             << "";
+        QTest::newRow("6/16 amount 0xFFFF") << QList<M>{M::mouseLittleEndian(16, 5, 5, 0xFFFF)}
+                                            << QStringList{"move 5,5"} + clicks("4") << "";
         QTest::newRow("6/5 unknown") << QList<M>{M::mouseLittleEndian(5, 300, 300)} << QStringList{} << "";
         QTest::newRow("type 7 dropped") << QList<M>{M::fromBytes("\x07\x02\x01\x00\x01\x00\x00\x00")}
                                         << QStringList{} << "";

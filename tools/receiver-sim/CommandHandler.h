@@ -5,7 +5,8 @@
 class InputChannelOptions;
 
 // The receiver's command port: sends the configured stop command once,
-// some time after the client connected, and records what it sent.
+// some time after the client connected, and records what it sent; or floods
+// the port with text that never ends a line.
 class CommandHandler : public ChannelHandler
 {
     Q_OBJECT
@@ -14,4 +15,7 @@ public:
 
 protected:
     void received(const QByteArray &) override {}
+
+private:
+    void flood(qint64 bytes);
 };

@@ -4,7 +4,8 @@
 #include "InputChannelOptions.h"
 
 // The receiver's control port: plays the control script to the client,
-// one write per step after the step's wait, recording each write.
+// one write per step after the step's wait, recording each write; then the
+// control flood, if any, recorded once when all of it is queued.
 class ControlScriptHandler : public ChannelHandler
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ protected:
 
 private:
     void next();
+    void flood();
 
     QList<InputChannelOptions::ControlStep> m_steps;
+    InputChannelOptions::ControlFlood m_flood;
 };

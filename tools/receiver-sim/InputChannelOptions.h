@@ -17,6 +17,16 @@ public:
         QByteArray bytes;
     };
 
+    // A stream the control channel sends as fast as TCP takes it.
+    struct ControlFlood
+    {
+        enum Kind { None, Wheel, Random };
+        Kind kind = None;
+        int messages = 0;
+    };
+    static constexpr int MaxFloodMessages = 10 * 1000 * 1000;
+    static constexpr qint64 MaxCommandFloodBytes = 1000 * 1000 * 1000;
+
     static bool accepts(const QString &option);
     // False when the value is bad.
     bool take(const QString &option, const QString &value);
@@ -38,12 +48,19 @@ public:
     QString mirrorCommand;
     int mirrorCommandAfterMs = 0;
 
+    // Command channel: this many bytes of text without a newline after each
+    // connect; 0 for none.
+    qint64 commandFloodBytes = 0;
+
     // Control channel: written to each connection, in order.
     QList<ControlStep> controlScript;
+    // ...and this, after the script's steps are written.
+    ControlFlood controlFlood;
 
     // Pointer datagrams are recorded from this UDP port; 0 for none.
     quint16 pointerPort = 51050;
 
 private:
     bool takeScript(const QString &value);
+    bool takeControlFlood(const QString &value);
 };
