@@ -10,7 +10,6 @@
 #include "QsLog.h"
 #include "ui_DialogFreedBack.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -141,16 +140,9 @@ void DialogFreedBack::on_btn_send_log_clicked()
     waitProcessingEvents(PauseBeforeUploadMs);
 
     mac.remove(QLatin1Char(':'));
-    auto *log = new QFile(logFilePath());
-    QIODevice *body = log;
-    if (!log->open(QIODevice::ReadOnly)) {
-        // Without its log the upload still carries the user's report.
-        delete log;
-        auto *empty = new QBuffer;
-        empty->open(QIODevice::ReadOnly);
-        body = empty;
-    }
-    QHttpMultiPart *form = FeedbackUpload::build(body, FeedbackUpload::fileName(mac, QDate::currentDate()), fields);
+    // Without its log the upload still carries the user's report.
+    QHttpMultiPart *form = FeedbackUpload::build(FeedbackUpload::logSnapshot(logFilePath()),
+                                                 FeedbackUpload::fileName(mac, QDate::currentDate()), fields);
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &DialogFreedBack::onReply);
     QNetworkReply *reply = manager->post(QNetworkRequest(FeedbackSettings::uploadUrl()), form);

@@ -2,6 +2,8 @@
 
 #include "LogPrintf.h"
 #include "PackageUrl.h"
+#include "QsLog.h"
+#include "UpdateSettings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -70,9 +72,12 @@ void DownloadManagerHTTP::download(QUrl url)
     m_fileName = installerFileName(QDateTime::currentDateTime());
     m_received = 0;
     m_offset = 0;
-    if (!isDownloadablePackageUrl(url)) {
+    const UpdateAddress address = judgeUpdateAddress(url, UpdateSettings::allowPlainHttp());
+    if (address != UpdateAddress::Usable) {
         // Shown like any failed download, so the user is not left without a window.
-        logPrintf("%s refused", "DownloadManagerHTTP::download");
+        QLOG_WARN() << (address == UpdateAddress::PlainHttp
+                            ? "installer not downloaded: its address must use https"
+                            : "installer not downloaded: its address is no https address of a host");
         emit EventDownloadStart();
         emit EventDownloadError();
         return;

@@ -2,8 +2,8 @@
 
 #include "PlatformWindow.h"
 
+#include <QFile>
 #include <QHttpMultiPart>
-#include <QIODevice>
 
 namespace {
 const QByteArray AppVersion = QByteArrayLiteral("1.3.0.827");
@@ -33,15 +33,26 @@ QString FeedbackUpload::fileName(const QString &mac, const QDate &date)
         + QStringLiteral(".txt");
 }
 
-QHttpMultiPart *FeedbackUpload::build(QIODevice *log, const QString &fileName,
+QByteArray FeedbackUpload::logSnapshot(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // The newest lines tell most about the problem being reported.
+    const qint64 size = file.size();
+    if (size > MaxLogBytes && !file.seek(size - MaxLogBytes))
+        return QByteArray();
+    return file.read(MaxLogBytes);
+}
+
+QHttpMultiPart *FeedbackUpload::build(const QByteArray &log, const QString &fileName,
                                       const QList<QPair<QByteArray, QByteArray>> &fields)
 {
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart file;
     file.setRawHeader("Content-Disposition",
                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(fileName).toUtf8());
-    file.setBodyDevice(log);
-    log->setParent(form);
+    file.setBody(log);
     form->append(file);
     for (const auto &field : fields) {
         QHttpPart part;

@@ -7,7 +7,6 @@
 #include <QString>
 
 class QHttpMultiPart;
-class QIODevice;
 
 // The form one feedback upload posts: the log file, then the PC's
 // description and the user's texts, each part with a Content-Disposition
@@ -26,7 +25,15 @@ public:
     static QList<QPair<QByteArray, QByteArray>> systemFields(const Texts &texts);
     // MAC without ":", "_", the date as yyyyMMdd, ".txt".
     static QString fileName(const QString &mac, const QDate &date);
-    // The multipart body; the log device becomes its child and is streamed.
-    static QHttpMultiPart *build(QIODevice *log, const QString &fileName,
+    // The log rotates once it passes 5 MiB; room for the line that tips it.
+    static constexpr qint64 MaxLogBytes = 0x500000 + 64 * 1024;
+
+    // The log file as it is now, read once: at most its last MaxLogBytes,
+    // empty when it cannot be read. The logger keeps appending and rotating
+    // while an upload runs, and a streamed file that grows past the length
+    // announced for it breaks the form.
+    static QByteArray logSnapshot(const QString &path);
+    // The multipart body.
+    static QHttpMultiPart *build(const QByteArray &log, const QString &fileName,
                                  const QList<QPair<QByteArray, QByteArray>> &fields);
 };

@@ -2,13 +2,20 @@
 
 #include <QUrl>
 
-bool isDownloadablePackageUrl(const QUrl &url)
+UpdateAddress judgeUpdateAddress(const QUrl &url, bool allowPlainHttp)
 {
-    if (!url.isValid() || url.isRelative())
-        return false;
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return UpdateAddress::Unusable;
     // QUrl keeps schemes in lower case.
     const QString scheme = url.scheme();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
-    return !url.host().isEmpty();
+    if (scheme == QLatin1String("https"))
+        return UpdateAddress::Usable;
+    if (scheme == QLatin1String("http"))
+        return allowPlainHttp ? UpdateAddress::Usable : UpdateAddress::PlainHttp;
+    return UpdateAddress::Unusable;
+}
+
+bool isDownloadablePackageUrl(const QUrl &url, bool allowPlainHttp)
+{
+    return judgeUpdateAddress(url, allowPlainHttp) == UpdateAddress::Usable;
 }

@@ -3,10 +3,13 @@
 #include "ApplicationExit.h"
 #include "DownloadManager.h"
 #include "LogPrintf.h"
+#include "PackageUrl.h"
 #include "PlatformWindow.h"
+#include "QsLog.h"
 #include "UpdateMessageDialog.h"
 #include "UpdateProgressDialog.h"
 #include "UpdateReply.h"
+#include "UpdateSettings.h"
 #include "VersionUpdate.h"
 
 #include <QDesktopServices>
@@ -115,7 +118,23 @@ void UpdateManager::requestUpdateInfo(const QString &appKey, const QString &appN
     logPrintf("VERSION_NAME:%s", versionName.toLatin1().constData());
     logPrintf("local:%s", QLocale::system().name().toLatin1().constData());
 
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    if (url.isEmpty()) {
+        QLOG_INFO() << "no update check: settings.ini names no update service ([Update] ServiceUrl)";
+        return;
+    }
+    const QUrl service(url, QUrl::TolerantMode);
+    switch (judgeUpdateAddress(service, UpdateSettings::allowPlainHttp())) {
+    case UpdateAddress::Usable:
+        break;
+    case UpdateAddress::PlainHttp:
+        QLOG_WARN() << "no update check: the update service must be reached over https";
+        return;
+    case UpdateAddress::Unusable:
+        QLOG_WARN() << "no update check: the update service address is no https address of a host";
+        return;
+    }
+
+    QNetworkRequest request(service);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QString mac = PlatformWindow::preferredAdapterMac().toUpper().remove(QLatin1Char(':'));

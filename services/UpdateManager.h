@@ -32,7 +32,8 @@ public:
     ~UpdateManager() override;
 
     // Posts app_key, version_code and this PC's MAC to url. The key goes
-    // only into the request body.
+    // only into the request body. Sends nothing, saying why in the log, when
+    // url is empty or no https address (http only where allowed for tests).
     void requestUpdateInfo(const QString &appKey, const QString &appName, const QString &url,
                            const QString &versionNumber, const QString &versionName);
     // Opens a checked installer and ends the application with code 0.

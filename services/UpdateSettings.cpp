@@ -3,21 +3,35 @@
 #include "Settings.h"
 
 #include <QSettings>
+#include <QUrl>
 
 namespace {
-QString readText(const char *key)
+QVariant readValue(const char *key)
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    return settings.value(QLatin1String(key)).toString();
+    return settings.value(QLatin1String(key));
 }
 } // namespace
 
 QString UpdateSettings::serviceUrl()
 {
-    return getUpdateServiceUrl();
+    const QUrl setting(getUpdateServiceUrl().trimmed(), QUrl::StrictMode);
+    if (!setting.isValid() || setting.scheme().isEmpty() || setting.host().isEmpty())
+        return QString();
+    QUrl url;
+    url.setScheme(setting.scheme());
+    url.setHost(setting.host());
+    url.setPort(setting.port());
+    url.setPath(QLatin1String(UpdatePath));
+    return url.toString();
 }
 
 QString UpdateSettings::appKey()
 {
-    return readText("Update/AppKey");
+    return readValue("Update/AppKey").toString();
+}
+
+bool UpdateSettings::allowPlainHttp()
+{
+    return readValue("Update/AllowPlainHttp").toBool();
 }

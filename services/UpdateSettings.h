@@ -2,17 +2,26 @@
 
 #include <QString>
 
-// The update service this installation asks: its address (path
-// "/app_update.php") and the application key it knows the client by. Both
-// live in settings.ini's [Update] section, read anew on every call; neither
-// has a built-in value, so an installation without them makes no check.
+// The update service this installation asks: its address and the
+// application key it knows the client by. They live in settings.ini's
+// [Update] section, read anew on every call; neither has a built-in value, so
+// an installation without them makes no check.
 class UpdateSettings
 {
 public:
     UpdateSettings() = delete;
 
-    // "Update/ServiceUrl".
+    static constexpr const char *UpdatePath = "/app_update.php";
+
+    // The scheme and host[:port] of "Update/ServiceUrl" followed by
+    // UpdatePath; empty when the setting names no scheme and host. Anything
+    // else in the setting is dropped: the service lives at that one path.
     static QString serviceUrl();
     // "Update/AppKey"; a secret of the installation, never logged.
     static QString appKey();
+    // "Update/AllowPlainHttp", false unless set: lets test setups reach the
+    // update service and the installer over plain http. Without it both
+    // need https, since the reply's digest is only as trustworthy as the
+    // channel that carries it and the installer is opened after the check.
+    static bool allowPlainHttp();
 };

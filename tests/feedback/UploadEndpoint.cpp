@@ -1,6 +1,7 @@
 #include "UploadEndpoint.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 UploadEndpoint::UploadEndpoint(const QByteArray &answer)
     : m_answer(answer)
@@ -17,33 +18,58 @@ QString UploadEndpoint::hostAndPort() const
     return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
 }
 
+void UploadEndpoint::setSlowRead(int bytesPerTick, int tickMs)
+{
+    m_bytesPerTick = bytesPerTick;
+    m_tickMs = tickMs;
+}
+
 void UploadEndpoint::serve(QTcpSocket *socket)
 {
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-        *buffer += socket->readAll();
-        const int headEnd = buffer->indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
-        QByteArray contentType;
-        int length = 0;
-        for (const QByteArray &line : lines) {
-            const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
-            const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
-            if (name == "content-length")
-                length = value.toInt();
-            if (name == "content-type")
-                contentType = value;
-        }
-        if (buffer->size() < headEnd + 4 + length)
-            return;
-        requests.append({lines.first().trimmed(), parts(contentType, buffer->mid(headEnd + 4, length))});
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(m_answer.size()) + "\r\n\r\n" + m_answer);
-        socket->disconnectFromHost();
-    });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (m_bytesPerTick <= 0) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            answerWhenComplete(socket, *buffer);
+        });
+        return;
+    }
+    // A small buffer here, so the client's sending waits on the reads.
+    socket->setReadBufferSize(m_bytesPerTick);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_bytesPerTick);
+    auto *tick = new QTimer(socket);
+    connect(tick, &QTimer::timeout, this, [this, socket, buffer, tick] {
+        *buffer += socket->read(m_bytesPerTick);
+        if (answerWhenComplete(socket, *buffer))
+            tick->stop();
+    });
+    tick->start(m_tickMs);
+}
+
+bool UploadEndpoint::answerWhenComplete(QTcpSocket *socket, QByteArray &buffer)
+{
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    QByteArray contentType;
+    int length = 0;
+    for (const QByteArray &line : lines) {
+        const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+        const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+        if (name == "content-length")
+            length = value.toInt();
+        if (name == "content-type")
+            contentType = value;
+    }
+    if (buffer.size() < headEnd + 4 + length)
+        return false;
+    requests.append({lines.first().trimmed(), parts(contentType, buffer.mid(headEnd + 4, length))});
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+                  + QByteArray::number(m_answer.size()) + "\r\n\r\n" + m_answer);
+    socket->disconnectFromHost();
+    return true;
 }
 
 QList<UploadEndpoint::Part> UploadEndpoint::parts(const QByteArray &contentType, const QByteArray &body)

@@ -5,6 +5,7 @@
 #include "DialogFreedBack.h"
 #include "DialogSendLogFail.h"
 #include "FakeNetAdapters.h"
+#include "FeedbackUpload.h"
 #include "PlatformWindow.h"
 #include "Settings.h"
 #include "UploadEndpoint.h"
@@ -15,10 +16,30 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
 namespace {
+
+const QByteArray FirstLogLine = "INFO  2026-12-16 10:00:00.000 BrivanoClient Start\r\n";
+
+QString logPath()
+{
+    return dataFolderPath() + QStringLiteral("/BrivanoClient.txt");
+}
+
+bool writeLog(const QByteArray &content)
+{
+    QFile log(logPath());
+    return log.open(QIODevice::WriteOnly) && log.write(content) == content.size();
+}
+
+QByteArray readLog()
+{
+    QFile log(logPath());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
 
 // Where the desktop was asked to open a folder.
 class FolderOpener : public QObject
@@ -108,9 +129,7 @@ private slots:
         PlatformWindow::Sources sources = PlatformWindow::systemSources();
         sources.adapters = std::make_shared<const FakeNetAdapters>(QVector<NetAdapter>{wifi});
         PlatformWindow::setSources(sources);
-        QFile log(dataFolderPath() + QStringLiteral("/BrivanoClient.txt"));
-        QVERIFY(log.open(QIODevice::WriteOnly));
-        log.write("INFO  2026-12-16 10:00:00.000 BrivanoClient Start\r\n");
+        QVERIFY(writeLog(FirstLogLine));
     }
 
     void sizes_data()
@@ -159,7 +178,7 @@ private slots:
         QCOMPARE(parts.size(), 13);
         const QString file = QStringLiteral("A0B1C2D3E4F5_%1.txt").arg(QDate::currentDate().toString("yyyyMMdd"));
         QCOMPARE(parts.at(0).disposition, "form-data; name=\"file\"; filename=\"" + file.toUtf8() + '"');
-        QVERIFY(parts.at(0).body.startsWith("INFO  2026-12-16 10:00:00.000 BrivanoClient Start\r\n"));
+        QVERIFY(parts.at(0).body.startsWith(FirstLogLine));
         const QList<QByteArray> names{"cpu", "memory", "pc_info", "mac", "ip", "user", "os_info",
                                       "brivanoshare_version", "brivanoshare_mac", "user_description",
                                       "user_enterprise", "user_telephone"};
@@ -172,6 +191,68 @@ private slots:
         QCOMPARE(parts.at(8).body, QByteArray("1.3.0.827"));
         QCOMPARE(parts.at(9).body, QByteArray("null "));
         QCOMPARE(parts.at(12).body, QByteArray("+86 10 1234"));
+    }
+
+    // The logger appends all through a cast (a heartbeat a second, here much
+    // faster) while a slow service takes the upload in: the form must still
+    // arrive whole, with the log as it was when the upload began.
+    void logGrowingDuringTheUploadArrivesWhole()
+    {
+        const QByteArray heartBeat = "DEBUG 2026-12-16 10:00:01.000 HeartBeat\r\n";
+        QByteArray initial = FirstLogLine;
+        while (initial.size() < 4 * 1024 * 1024)
+            initial += heartBeat;
+        QVERIFY(writeLog(initial));
+        QFile appender(logPath());
+        QVERIFY(appender.open(QIODevice::WriteOnly | QIODevice::Append));
+        QTimer appending;
+        connect(&appending, &QTimer::timeout, this, [&] {
+            appender.write(heartBeat);
+            appender.flush();
+        });
+
+        UploadEndpoint service("true");
+        service.setSlowRead(32 * 1024, 10);
+        setUploadHost(service.hostAndPort());
+        DialogFreedBack form;
+        form.show();
+        fill(form, QStringLiteral("Sound drops"), QStringLiteral("Castwell Ltd"), QStringLiteral("+86 10 1234"));
+        MessageCloser messages;
+        appending.start(2);
+        submit(form);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts, QStringList{QStringLiteral("Upload success")}, 60000);
+        appending.stop();
+        appender.close();
+
+        QCOMPARE(service.requests.size(), 1);
+        const QList<UploadEndpoint::Part> &parts = service.requests.first().parts;
+        QCOMPARE(parts.size(), 13);
+        const QByteArray sent = parts.at(0).body;
+        const QByteArray now = readLog();
+        QVERIFY(sent.startsWith(initial));
+        QVERIFY2(now.size() > sent.size(), "the log grew during the upload");
+        QVERIFY(now.startsWith(sent));
+        QCOMPARE(parts.at(11).body, QByteArray("Castwell Ltd"));
+        QCOMPARE(parts.at(12).disposition, QByteArray("form-data; name=\"user_telephone\""));
+        QCOMPARE(parts.at(12).body, QByteArray("+86 10 1234"));
+        QVERIFY(writeLog(FirstLogLine));
+    }
+
+    // A log that outgrew its rotation is cut to its newest lines.
+    void oversizedLogSendsItsNewestPart()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("BrivanoClient.txt"));
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(FeedbackUpload::MaxLogBytes, 'o'));
+        log.write("newest line\r\n");
+        log.close();
+        const QByteArray snapshot = FeedbackUpload::logSnapshot(path);
+        QCOMPARE(snapshot.size(), int(FeedbackUpload::MaxLogBytes));
+        QVERIFY(snapshot.startsWith('o'));
+        QVERIFY(snapshot.endsWith("onewest line\r\n"));
+        QVERIFY(FeedbackUpload::logSnapshot(folder.filePath(QStringLiteral("missing.txt"))).isEmpty());
     }
 
     void anyOtherAnswerOffersRetryAndTheLogFolder()

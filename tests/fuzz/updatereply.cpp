@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     FUZZ_CHECK(!UpdateReply::decodeUpdateInfo(reply.updateInfo).contains(QChar(0)));
-    if (isDownloadablePackageUrl(reply.packageUrl)) {
+    if (isDownloadablePackageUrl(reply.packageUrl, false))
+        FUZZ_CHECK(reply.packageUrl.scheme() == QLatin1String("https") && !reply.packageUrl.host().isEmpty());
+    if (isDownloadablePackageUrl(reply.packageUrl, true)) {
         const QString scheme = reply.packageUrl.scheme();
         FUZZ_CHECK(scheme == QLatin1String("http") || scheme == QLatin1String("https"));
         FUZZ_CHECK(!reply.packageUrl.host().isEmpty());

@@ -28,8 +28,10 @@ UpdateFixture::UpdateFixture()
     QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
     QFile::remove(settingsFilePath());
     QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).removeRecursively();
-    storeSetting(QStringLiteral("Update/ServiceUrl"), m_service->url(QStringLiteral("/app_update.php")).toString());
+    storeSetting(QStringLiteral("Update/ServiceUrl"), m_service->url(QString()).toString());
     storeSetting(QStringLiteral("Update/AppKey"), AppKey);
+    // The stand-in speaks plain http on loopback.
+    storeSetting(QStringLiteral("Update/AllowPlainHttp"), true);
 
     NetAdapter wifi;
     wifi.name = QStringLiteral("wlan0");

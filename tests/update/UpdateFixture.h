@@ -13,9 +13,9 @@
 
 class QWidget;
 
-// What every update-flow test needs: the fake service named in settings.ini,
-// a known MAC, the application's exit and the installer's opening recorded
-// instead of done, and the log captured.
+// What every update-flow test needs: the fake service named in settings.ini
+// with plain http allowed, a known MAC, the application's exit and the
+// installer's opening recorded instead of done, and the log captured.
 class UpdateFixture
 {
 public:

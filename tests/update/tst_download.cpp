@@ -1,8 +1,10 @@
 // The installer download against a local stand-in for the installer's host,
 // and the digest check that decides whether the file may be opened.
 #include "DownloadManager.h"
-#include "FakeUpdateService.h"
+#include "LogHub.h"
+#include "Settings.h"
 #include "TestEnvironment.h"
+#include "UpdateFixture.h"
 #include "VersionUpdate.h"
 
 #include <QCryptographicHash>
@@ -100,12 +102,16 @@ private:
 
 void DownloadTest::initTestCase()
 {
+    QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
     // Nothing may leave the machine, whatever the environment says.
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 void DownloadTest::init()
 {
+    // The stand-in speaks plain http on loopback.
+    UpdateFixture::storeSetting(QStringLiteral("Update/AllowPlainHttp"), true);
     m_service.reset(new FakeUpdateService(testenv::uniqueLoopbackAddress()));
     QVERIFY(m_service->isListening());
     QDir(downloadFolder()).removeRecursively();
@@ -233,24 +239,39 @@ void DownloadTest::redirectIsNotFollowed()
 
 void DownloadTest::onlyWebUrlsAreFetched_data()
 {
+    // %1 stands for the stand-in's installer address.
     QTest::addColumn<QString>("url");
-    QTest::newRow("local file") << "file:///etc/hostname";
-    QTest::newRow("ftp") << "ftp://127.0.0.1/PinewickSender.exe";
-    QTest::newRow("empty") << "";
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("local file") << "file:///etc/hostname" << "its address is no https address of a host";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/PinewickSender.exe" << "its address is no https address of a host";
+    QTest::newRow("empty") << "" << "its address is no https address of a host";
+    QTest::newRow("plain http without the test setting") << "%1" << "its address must use https";
 }
 
 void DownloadTest::onlyWebUrlsAreFetched()
 {
     QFETCH(QString, url);
+    QFETCH(QString, logged);
+    UpdateFixture::storeSetting(QStringLiteral("Update/AllowPlainHttp"), false);
+    FakeUpdateService::Resource installer;
+    installer.body = "installer";
+    m_service->setResource(InstallerPath, installer);
+    const QSharedPointer<LogCapture> log = LogCapture::install();
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(QUrl(url));
+    manager.download(QUrl(url.arg(m_service->url(InstallerPath).toString())));
     // Started and failed at once, so the progress dialog shows the failure.
     QCOMPARE(spies.start.count(), 1);
     QCOMPARE(spies.error.count(), 1);
     QTest::qWait(200);
     QCOMPARE(spies.finish.count(), 0);
+    QVERIFY(m_service->requests().isEmpty());
     QVERIFY(!QDir(downloadFolder()).exists() || QDir(downloadFolder()).isEmpty());
+    QsLogging::LogHub::instance().flush(5000);
+    const QStringList lines = log->matching(QStringLiteral("installer not downloaded: ") + logged);
+    QsLogging::LogHub::instance().removeAllDestinations();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("WARN")), qPrintable(lines[0]));
 }
 
 void DownloadTest::stallReportsAnErrorAndTheTransferGoesOn()

@@ -12,9 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTranslator>
@@ -75,6 +77,9 @@ private slots:
 
     void requestCarriesTheFormButNoLogLineTheKey_data();
     void requestCarriesTheFormButNoLogLineTheKey();
+    void serviceAddressFromTheSetting_data();
+    void serviceAddressFromTheSetting();
+    void httpsServiceIsAskedWithoutTheTestSetting();
     void answersWithoutAnOffer_data();
     void answersWithoutAnOffer();
     void offerHidesTheWindowAndCancelBringsItBack();
@@ -165,6 +170,86 @@ void UpdateCheckTest::requestCarriesTheFormButNoLogLineTheKey()
     QCOMPARE(m_fixture->log().matching(QStringLiteral("update timer start")).size(), 1);
     QCOMPARE(m_fixture->log().matching(QStringLiteral("already newest version")).size(), 1);
     QVERIFY(m_fixture->log().matching(UpdateFixture::AppKey).isEmpty());
+}
+
+void UpdateCheckTest::serviceAddressFromTheSetting_data()
+{
+    // %1 stands for the stand-in's address and port.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("allowPlainHttp");
+    // The one line saying why nothing was sent, and its level; empty when
+    // the request goes to the service's path.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("level");
+
+    QTest::newRow("scheme, host and port") << "http://%1" << true << QString() << QString();
+    QTest::newRow("trailing slash") << "http://%1/" << true << QString() << QString();
+    QTest::newRow("with the service's path") << "http://%1/app_update.php" << true << QString() << QString();
+    QTest::newRow("other path and query dropped") << "http://%1/svc/check.php?x=1#top" << true << QString()
+                                                  << QString();
+    const QString notSet = QStringLiteral("no update check: settings.ini names no update service");
+    QTest::newRow("not set") << "" << true << notSet << "INFO";
+    QTest::newRow("blank") << "  " << true << notSet << "INFO";
+    QTest::newRow("no scheme") << "%1" << true << notSet << "INFO";
+    QTest::newRow("plain http without the test setting")
+        << "http://%1" << false << "no update check: the update service must be reached over https" << "WARN";
+    QTest::newRow("other scheme") << "ftp://%1" << true
+                                  << "no update check: the update service address is no https address of a host"
+                                  << "WARN";
+}
+
+void UpdateCheckTest::serviceAddressFromTheSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, allowPlainHttp);
+    QFETCH(QString, refusal);
+    QFETCH(QString, level);
+    const QUrl base = m_fixture->service().url(QString());
+    UpdateFixture::storeSetting(QStringLiteral("Update/ServiceUrl"),
+                                setting.arg(base.host() + QLatin1Char(':') + QString::number(base.port())));
+    UpdateFixture::storeSetting(QStringLiteral("Update/AllowPlainHttp"), allowPlainHttp);
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(R"({"code":0,"needUpdate":false})"));
+    QSignalSpy newest(m_manager.get(), &UpdateManager::EventAlreadyNewestVersion);
+    startCheck();
+
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(newest.count(), 1, FlowWaitMs);
+        const QVector<FakeUpdateService::Request> posts = m_fixture->service().requestsFor("POST");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].path, QByteArray("/app_update.php"));
+        return;
+    }
+    QTest::qWait(300);
+    QVERIFY(m_fixture->service().requests().isEmpty());
+    const QStringList lines = m_fixture->log().matching(refusal);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(level), qPrintable(lines[0]));
+    QVERIFY(m_fixture->log().matching(QStringLiteral("update request errorCode")).isEmpty());
+    QVERIFY(m_fixture->log().matching(QStringLiteral("update timer start")).isEmpty());
+    QCOMPARE(newest.count(), 0);
+}
+
+void UpdateCheckTest::httpsServiceIsAskedWithoutTheTestSetting()
+{
+    // A loopback port nobody listens on: the request is made and refused
+    // there (an https the network library could not speak would be 301).
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    UpdateFixture::storeSetting(QStringLiteral("Update/ServiceUrl"), QStringLiteral("https://127.0.0.1:%1").arg(port));
+    UpdateFixture::storeSetting(QStringLiteral("Update/AllowPlainHttp"), false);
+    startCheck();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->log().matching(QStringLiteral("update request errorCode is")).isEmpty(),
+                             FlowWaitMs);
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("update request errorCode is %1")
+                                           .arg(int(QNetworkReply::ConnectionRefusedError)))
+                 .size(),
+             1);
+    QVERIFY(m_fixture->log().matching(QStringLiteral("no update check")).isEmpty());
+    QCOMPARE(m_fixture->log().matching(QStringLiteral("APP_UPDATE_URL:https://127.0.0.1:%1/app_update.php").arg(port))
+                 .size(),
+             1);
 }
 
 void UpdateCheckTest::answersWithoutAnOffer_data()

@@ -146,23 +146,28 @@ void UpdateReplyTest::updateInfoDecoding()
 void UpdateReplyTest::packageUrlPolicy_data()
 {
     QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowPlainHttp");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("http") << "http://updates.example/PinewickSender.exe" << true;
-    QTest::newRow("https with port") << "https://updates.example:8443/p.exe" << true;
-    QTest::newRow("upper-case scheme") << "HTTP://updates.example/p.exe" << true;
-    QTest::newRow("file") << "file:///etc/hostname" << false;
-    QTest::newRow("ftp") << "ftp://updates.example/p.exe" << false;
-    QTest::newRow("data") << "data:application/octet-stream;base64,AAAA" << false;
-    QTest::newRow("qrc") << "qrc:/res/KDisplayDriverInstall.exe" << false;
-    QTest::newRow("no host") << "http:///p.exe" << false;
-    QTest::newRow("relative") << "/p.exe" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("https") << "https://updates.example/PinewickSender.exe" << false << true;
+    QTest::newRow("https with port") << "https://updates.example:8443/p.exe" << false << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://updates.example/p.exe" << false << true;
+    QTest::newRow("http") << "http://updates.example/PinewickSender.exe" << false << false;
+    QTest::newRow("upper-case http") << "HTTP://updates.example/p.exe" << false << false;
+    QTest::newRow("http where allowed") << "http://updates.example/PinewickSender.exe" << true << true;
+    QTest::newRow("file") << "file:///etc/hostname" << true << false;
+    QTest::newRow("ftp") << "ftp://updates.example/p.exe" << true << false;
+    QTest::newRow("data") << "data:application/octet-stream;base64,AAAA" << true << false;
+    QTest::newRow("qrc") << "qrc:/res/KDisplayDriverInstall.exe" << true << false;
+    QTest::newRow("no host") << "https:///p.exe" << true << false;
+    QTest::newRow("relative") << "/p.exe" << true << false;
+    QTest::newRow("empty") << "" << true << false;
 }
 
 void UpdateReplyTest::packageUrlPolicy()
 {
     QFETCH(QString, url);
-    QTEST(isDownloadablePackageUrl(QUrl(url, QUrl::TolerantMode)), "allowed");
+    QFETCH(bool, allowPlainHttp);
+    QTEST(isDownloadablePackageUrl(QUrl(url, QUrl::TolerantMode), allowPlainHttp), "allowed");
 }
 
 void UpdateReplyTest::rangeAnswers_data()
