@@ -191,7 +191,10 @@ private slots:
         QVERIFY2(run.exitedCleanly, qPrintable(context));
         QVERIFY2(run.output.endsWith("stopped\n"), qPrintable(context));
         QVERIFY2(run.stopMs <= bound,
-                 qPrintable(QStringLiteral("stopped %1 ms after SIGTERM, bound %2; %3").arg(run.stopMs).arg(bound).arg(context)));
+                 qPrintable(QStringLiteral("stopped %1 ms after SIGTERM, bound %2; %3")
+                                .arg(run.stopMs)
+                                .arg(bound)
+                                .arg(context)));
         QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
                  qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
 

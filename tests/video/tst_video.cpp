@@ -3,6 +3,7 @@
 #include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
+#include "ScreenTopology.h"
 #include "TestEnvironment.h"
 #include "XPainter.h"
 #include "XcbConnection.h"
@@ -281,6 +282,32 @@ private slots:
             QCOMPARE(p.value(QStringLiteral("type")).toInt(), 257);
     }
 
+    // A window the window grabber cannot take (an input-only one has no
+    // pixels) must not switch the desktop casts of the process away from the
+    // shared-memory grabber.
+    void ungrabbableWindowLeavesTheDesktopGrabberAlone()
+    {
+        QVERIFY(isDxgiAvailable());
+        QVERIFY(!dxgiFailed());
+        XcbConnection connection;
+        const xcb_window_t window = xcb_generate_id(connection.get());
+        xcb_create_window(connection.get(), 0, window, connection.screen()->root, 0, 0, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection.get(), window);
+        free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        {
+            Caster cast(address, WindowHandle(window));
+            cast.engine.KSStartStreaming();
+            QVERIFY(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("connect"), 1, 10000));
+            QTest::qWait(1000);
+        }
+        xcb_destroy_window(connection.get(), window);
+        xcb_flush(connection.get());
+        QVERIFY(!dxgiFailed());
+    }
+
     // A receiver that stops reading for longer than a write wait slows the
     // stream down; the session stays, and pictures flow again afterwards.
     void stalledReaderSlowsTheStreamWithoutTearingItDown()
@@ -293,12 +320,17 @@ private slots:
         cast.engine.KSStartStreaming();
         QVERIFY2(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("resume"), 1, 15000),
                  qPrintable(sim.output()));
-        const double stalled = sim.records(QStringLiteral("video"), QStringLiteral("stall")).at(0).value(QStringLiteral("mono")).toDouble();
-        const double resumed = sim.records(QStringLiteral("video"), QStringLiteral("resume")).at(0).value(QStringLiteral("mono")).toDouble();
+        auto monoOf = [&](const QString &event) {
+            return sim.records(QStringLiteral("video"), event).at(0).value(QStringLiteral("mono")).toDouble();
+        };
+        const double stalled = monoOf(QStringLiteral("stall"));
+        const double resumed = monoOf(QStringLiteral("resume"));
         auto picturesAfterResume = [&] {
             int n = 0;
-            for (const QJsonObject &p : packets(sim))
-                n += p.value(QStringLiteral("ts")).toDouble() > resumed && p.value(QStringLiteral("frames")).toInt() > 0;
+            for (const QJsonObject &p : packets(sim)) {
+                if (p.value(QStringLiteral("ts")).toDouble() > resumed && p.value(QStringLiteral("frames")).toInt() > 0)
+                    ++n;
+            }
             return n;
         };
         QVERIFY2(ReceiverSimulator::waitUntil([&] { return picturesAfterResume() >= 10; }, 10000),
@@ -313,7 +345,8 @@ private slots:
         int stampedInStall = 0;
         for (const QJsonObject &p : packets(sim)) {
             const double ts = p.value(QStringLiteral("ts")).toDouble();
-            stampedInStall += ts > stalled + 1000 && ts < resumed;
+            if (ts > stalled + 1000 && ts < resumed)
+                ++stampedInStall;
             QVERIFY2(!p.contains(QStringLiteral("decodeError")), QJsonDocument(p).toJson().constData());
         }
         QVERIFY2(stampedInStall <= 1, qPrintable(QString::number(stampedInStall)));

@@ -113,7 +113,8 @@ void VideoHandler::scheduleStall()
         return;
     m_stallScheduled = true;
     QTimer::singleShot(m_options.stallAfterMs, this, [this] {
-        record(QStringLiteral("stall"), {{QStringLiteral("ms"), m_options.stallMs}, {QStringLiteral("mono"), monotonicMs()}});
+        record(QStringLiteral("stall"),
+               {{QStringLiteral("ms"), m_options.stallMs}, {QStringLiteral("mono"), monotonicMs()}});
         holdReading(true);
         QTimer::singleShot(m_options.stallMs, this, [this] {
             record(QStringLiteral("resume"), {{QStringLiteral("mono"), monotonicMs()}});
