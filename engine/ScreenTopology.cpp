@@ -78,3 +78,11 @@ QSize captureSize(WindowHandle window)
     auto geometry = xcbReply(xcb_get_geometry_reply, c, xcb_get_geometry(c, window));
     return geometry ? QSize(geometry->width, geometry->height) : QSize(0, 0);
 }
+
+bool isWindowShown(WindowHandle window)
+{
+    const XcbConnection &connection = threadConnection();
+    if (!connection.isValid())
+        return false;
+    return window == connection.screen()->root || isWindowViewable(connection, window);
+}

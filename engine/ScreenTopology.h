@@ -25,3 +25,6 @@ KSENGINE_EXPORT bool hasMultipleMonitors();
 // size in extended mode (0 x 0 without a second monitor), the primary
 // monitor's for the desktop, the window's own otherwise (0 x 0 when gone).
 QSize captureSize(WindowHandle window);
+
+// The window is on screen (not minimised); the desktop always is.
+bool isWindowShown(WindowHandle window);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Monitors.h"
+#include "PieceWriter.h"
 #include "XcbConnection.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
@@ -133,7 +134,7 @@ void desktop_namager::streamLoop()
             QThread::msleep(interval - elapsed);
 
         const QSize size = captureSize(m_window.load());
-        if (size.width() <= 0 || size.height() <= 0) {
+        if (size.width() <= 0 || size.height() <= 0 || !isWindowShown(m_window.load())) {
             QThread::msleep(IdleSleepMs);
             continue;
         }
@@ -166,7 +167,10 @@ void desktop_namager::streamLoop()
         unsigned char *frame = m_grabber->capture();
         if (!frame) {
             if (m_grabber->bufferSize() == 0) {
-                setDxgiFailed();
+                // Only the desktop grabber failing says the shared-memory path
+                // cannot work; a window grabber without a size is just replaced.
+                if (dynamic_cast<desktop_dxgicapture *>(m_grabber.get()))
+                    setDxgiFailed();
                 m_reinit = true;
             }
             continue;
@@ -252,15 +256,11 @@ int desktop_namager::sendPacket(const unsigned char *data, int length, quint16 t
         qDebug() << "state is disconnect";
         return -1;
     }
-    m_socket->write(VideoPacket::header(quint32(length), type, VideoPacket::videoTimestamp(tickCountMs())));
-    m_socket->flush();
-    for (int offset = 0; offset < length; offset += PieceBytes) {
-        if (m_flags.stopRequested() || m_socket->state() != QAbstractSocket::ConnectedState)
-            break;
-        m_socket->write(reinterpret_cast<const char *>(data + offset), qMin(PieceBytes, length - offset));
-        m_socket->flush();
-        m_socket->waitForBytesWritten(PieceWaitMs);
-    }
+    // A slow receiver slows the loop down: the writer waits for every piece
+    // and never queues more than the packet in hand.
+    PieceWriter writer(*m_socket, [this] { return m_flags.stopRequested(); }, PieceBytes, PieceWaitMs);
+    writer.write(VideoPacket::header(quint32(length), type, VideoPacket::videoTimestamp(tickCountMs())),
+                 reinterpret_cast<const char *>(data), length);
     return 0;
 }
 
@@ -283,6 +283,10 @@ void desktop_namager::updateStatistics(int bytes, int captureMs, int encodeMs)
 
 void desktop_namager::OnSocketError(QAbstractSocket::SocketError error)
 {
+    // A write wait that ran out is reported here too; it only means the
+    // receiver reads slowly, which the writer already deals with.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
     QLOG_DEBUG() << " video stream " << error << m_socket->errorString();
     m_socket->close();
 }

@@ -1,7 +1,9 @@
 // The picture end to end on a private X server: what the engine sends on the
 // video port, as a receiver (the simulator) reads and decodes it.
+#include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
+#include "ScreenTopology.h"
 #include "TestEnvironment.h"
 #include "XPainter.h"
 #include "XcbConnection.h"
@@ -97,6 +99,16 @@ void resizeWindow(xcb_window_t window, const QSize &size)
     XcbConnection connection;
     const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
     xcb_configure_window(connection.get(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+}
+
+void setMapped(xcb_window_t window, bool mapped)
+{
+    XcbConnection connection;
+    if (mapped)
+        xcb_map_window(connection.get(), window);
+    else
+        xcb_unmap_window(connection.get(), window);
     free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
 }
 
@@ -239,6 +251,105 @@ private slots:
         QCOMPARE(restart.value(QStringLiteral("width")).toInt(), 800);
         QCOMPARE(restart.value(QStringLiteral("height")).toInt(), 600);
         QVERIFY(restart.value(QStringLiteral("head")).toString().startsWith(QStringLiteral("00000001")));
+    }
+
+    // A minimised (unmapped) window is not captured; the stream goes on,
+    // without a restart, when it is shown again.
+    void minimisedWindowSendsNothingUntilShown()
+    {
+        XPainter x;
+        QVERIFY(x.isValid());
+        const xcb_window_t window = x.createWindow(QRect(100, 100, 320, 240), 0x4060A0);
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        Caster cast(address, WindowHandle(window));
+        cast.engine.KSStartStreaming();
+        QVERIFY2(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("packet"), 3, 10000),
+                 qPrintable(sim.output()));
+
+        setMapped(window, false);
+        // Let a frame already on its way arrive.
+        QTest::qWait(500);
+        const int beforeHiding = packets(sim).size();
+        QTest::qWait(1500);
+        QCOMPARE(packets(sim).size(), beforeHiding);
+
+        setMapped(window, true);
+        QVERIFY(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("packet"), beforeHiding + 3, 5000));
+        cast.engine.KSStopStreaming();
+        x.destroyWindow(window);
+        for (const QJsonObject &p : packets(sim).mid(1))
+            QCOMPARE(p.value(QStringLiteral("type")).toInt(), 257);
+    }
+
+    // A window the window grabber cannot take (an input-only one has no
+    // pixels) must not switch the desktop casts of the process away from the
+    // shared-memory grabber.
+    void ungrabbableWindowLeavesTheDesktopGrabberAlone()
+    {
+        QVERIFY(isDxgiAvailable());
+        QVERIFY(!dxgiFailed());
+        XcbConnection connection;
+        const xcb_window_t window = xcb_generate_id(connection.get());
+        xcb_create_window(connection.get(), 0, window, connection.screen()->root, 0, 0, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection.get(), window);
+        free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start(), qPrintable(sim.output()));
+        {
+            Caster cast(address, WindowHandle(window));
+            cast.engine.KSStartStreaming();
+            QVERIFY(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("connect"), 1, 10000));
+            QTest::qWait(1000);
+        }
+        xcb_destroy_window(connection.get(), window);
+        xcb_flush(connection.get());
+        QVERIFY(!dxgiFailed());
+    }
+
+    // A receiver that stops reading for longer than a write wait slows the
+    // stream down; the session stays, and pictures flow again afterwards.
+    void stalledReaderSlowsTheStreamWithoutTearingItDown()
+    {
+        Animator painter({QStringLiteral("scroll")});
+        QVERIFY(painter.ready);
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({QStringLiteral("--video-stall"), QStringLiteral("5000@1000")}), qPrintable(sim.output()));
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY2(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("resume"), 1, 15000),
+                 qPrintable(sim.output()));
+        auto monoOf = [&](const QString &event) {
+            return sim.records(QStringLiteral("video"), event).at(0).value(QStringLiteral("mono")).toDouble();
+        };
+        const double stalled = monoOf(QStringLiteral("stall"));
+        const double resumed = monoOf(QStringLiteral("resume"));
+        auto picturesAfterResume = [&] {
+            int n = 0;
+            for (const QJsonObject &p : packets(sim)) {
+                if (p.value(QStringLiteral("ts")).toDouble() > resumed && p.value(QStringLiteral("frames")).toInt() > 0)
+                    ++n;
+            }
+            return n;
+        };
+        QVERIFY2(ReceiverSimulator::waitUntil([&] { return picturesAfterResume() >= 10; }, 10000),
+                 qPrintable(sim.output()));
+        cast.engine.KSStopStreaming();
+
+        QVERIFY(cast.events.codes().contains(0));
+        QVERIFY(!cast.events.codes().contains(3));
+        QCOMPARE(sim.records(QStringLiteral("video"), QStringLiteral("connect")).size(), 1);
+        // Once TCP has backed up the worker waits instead of queuing frames:
+        // the frame in hand is the last one stamped until the reader is back.
+        int stampedInStall = 0;
+        for (const QJsonObject &p : packets(sim)) {
+            const double ts = p.value(QStringLiteral("ts")).toDouble();
+            if (ts > stalled + 1000 && ts < resumed)
+                ++stampedInStall;
+            QVERIFY2(!p.contains(QStringLiteral("decodeError")), QJsonDocument(p).toJson().constData());
+        }
+        QVERIFY2(stampedInStall <= 1, qPrintable(QString::number(stampedInStall)));
     }
 
     // A receiver must not trust the length field: an absurd one ends the

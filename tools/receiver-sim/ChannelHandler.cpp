@@ -5,6 +5,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+namespace {
+constexpr int HeldReadBytes = 4096;
+}
+
 ChannelHandler::ChannelHandler(QTcpSocket *socket, const QString &channel, int connection, Recorder &recorder)
     : QObject(socket)
     , m_socket(socket)
@@ -46,8 +50,24 @@ void ChannelHandler::abort()
     m_socket->abort();
 }
 
+void ChannelHandler::holdReading(bool hold)
+{
+    m_holding = hold;
+    if (hold) {
+        // A bounded read buffer makes Qt leave the bytes in the system; a small
+        // system buffer makes the peer feel that at once. The latter stays.
+        m_socket->setReadBufferSize(HeldReadBytes);
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, HeldReadBytes);
+        return;
+    }
+    m_socket->setReadBufferSize(0);
+    onReadyRead();
+}
+
 void ChannelHandler::onReadyRead()
 {
+    if (m_holding)
+        return;
     const QByteArray bytes = m_socket->readAll();
     if (bytes.isEmpty())
         return;

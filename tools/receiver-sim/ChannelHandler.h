@@ -31,6 +31,9 @@ protected:
     void record(const QString &event, QJsonObject fields = {});
     // Ends the connection from this side once pending bytes are written.
     void closeFromHere();
+    // Stops taking bytes off the socket, so that the peer's writes back up in
+    // TCP as with a receiver that reads too slowly, or reads again.
+    void holdReading(bool hold);
 
 private:
     void onReadyRead();
@@ -42,4 +45,5 @@ private:
     Recorder &m_recorder;
     qint64 m_bytes = 0;
     bool m_closedHere = false;
+    bool m_holding = false;
 };

@@ -77,6 +77,8 @@ bool SimulatorOptions::parse(const QStringList &arguments, QString *error)
             ok = takeNumber(value, 0xFFFFFFFFu, &mousePort);
         else if (option == QLatin1String("--sample-points"))
             ok = video.setSamplePoints(value);
+        else if (option == QLatin1String("--video-stall"))
+            ok = video.setStall(value);
         else if (option == QLatin1String("--fault-connections"))
             faultConnections = value.toInt(&ok);
         else if (option == QLatin1String("--fault")) {
@@ -114,6 +116,8 @@ QString SimulatorOptions::usage()
                "  --command-port N          command listener (52030)\n"
                "  --sample-points X,Y;...   record the decoded colour there for every picture\n"
                "  --show                    show the picture (or a line a second without a display)\n"
+               "  --video-stall MS[@AFTER]  after AFTER ms of video (1000) do not read the video\n"
+               "                            socket for MS ms, so TCP backs up; then read again\n"
                "  --fault NAME[=N]          repeatable, see below\n"
                "  --fault-connections N     faults only on the first N session connections\n")
         + SessionFaults::help() + DiscoveryOptions::help() + TextChannelOptions::help()

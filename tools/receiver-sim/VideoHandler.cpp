@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <QJsonArray>
+#include <QTimer>
 #include <QtEndian>
 
 #include <ctime>
@@ -82,6 +83,7 @@ void VideoHandler::received(const QByteArray &bytes)
 {
     if (m_dropped)
         return;
+    scheduleStall();
     m_pending.append(bytes);
     int used = 0;
     for (;;) {
@@ -103,6 +105,22 @@ void VideoHandler::received(const QByteArray &bytes)
             return;
     }
     m_pending.remove(0, used);
+}
+
+void VideoHandler::scheduleStall()
+{
+    if (m_stallScheduled || m_options.stallMs <= 0)
+        return;
+    m_stallScheduled = true;
+    QTimer::singleShot(m_options.stallAfterMs, this, [this] {
+        record(QStringLiteral("stall"),
+               {{QStringLiteral("ms"), m_options.stallMs}, {QStringLiteral("mono"), monotonicMs()}});
+        holdReading(true);
+        QTimer::singleShot(m_options.stallMs, this, [this] {
+            record(QStringLiteral("resume"), {{QStringLiteral("mono"), monotonicMs()}});
+            holdReading(false);
+        });
+    });
 }
 
 bool VideoHandler::takeHeader()

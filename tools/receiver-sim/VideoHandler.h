@@ -44,6 +44,7 @@ private:
         QByteArray raw;
     };
 
+    void scheduleStall();
     bool takeHeader();
     void handlePacket(const QByteArray &payload);
     void violation(const QString &reason, bool drop);
@@ -55,6 +56,7 @@ private:
     Header m_header;
     bool m_haveHeader = false;
     bool m_dropped = false;
+    bool m_stallScheduled = false;
     int m_packets = 0;
     int m_pictures = 0;
     int m_decodeErrors = 0;

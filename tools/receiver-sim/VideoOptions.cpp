@@ -20,3 +20,17 @@ bool VideoOptions::setSamplePoints(const QString &text)
     samplePoints = points;
     return true;
 }
+
+bool VideoOptions::setStall(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('@'));
+    bool okMs = false;
+    bool okAfter = true;
+    const int ms = parts.value(0).toInt(&okMs);
+    const int after = parts.size() > 1 ? parts.at(1).toInt(&okAfter) : 1000;
+    if (parts.size() > 2 || !okMs || !okAfter || ms <= 0 || after < 0)
+        return false;
+    stallMs = ms;
+    stallAfterMs = after;
+    return true;
+}

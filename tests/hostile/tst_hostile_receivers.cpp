@@ -1,0 +1,215 @@
+// The whole client (castwell-cast) against a receiver with one fault per row:
+// whatever the receiver does, the client must neither crash nor swell, must
+// end promptly on SIGTERM, and must not tear down a session that still works.
+#include "LabEnvironment.h"
+#include "NetworkGuard.h"
+#include "ReceiverSimulator.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// What a row checks beyond the checks every row makes.
+enum class Expect {
+    Nothing,
+    // The session came up and never reconnected (no event 3).
+    NoReconnect,
+    // As NoReconnect, and the receiver's video stall came and went without
+    // a second video connection.
+    StallOutlasted,
+    // As StallOutlasted, and pictures arrived again after the stall.
+    StallOutlastedAndResumed,
+};
+
+struct Row {
+    QStringList simulatorArgs;
+    // SIGTERM goes to the client after this long.
+    int castMs = 3000;
+    // From SIGTERM to the client's exit.
+    int stopBoundMs = 1000;
+    Expect expect = Expect::Nothing;
+};
+
+// Slack on every stop bound for a loaded machine.
+constexpr int StopSlackMs = 500;
+constexpr qint64 PeakMemoryKiB = 300 * 1024;
+// A stop while a video write waits for the receiver.
+constexpr int WaitPendingStopMs = 3500;
+
+// VmHWM of a live process in KiB, 0 when it is gone.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+// The client's run: its output, peak memory and how long it took to stop.
+struct CastRun {
+    QByteArray output;
+    qint64 peakKiB = 0;
+    qint64 stopMs = -1;
+    bool exitedCleanly = false;
+    QString exitText;
+};
+
+CastRun runCast(const QString &receiver, int castMs, int stopWaitMs)
+{
+    CastRun run;
+    QProcess cast;
+    // --seconds only as a back-stop: the row ends it with SIGTERM.
+    cast.start(testenv::binary(QStringLiteral("castwell-cast")),
+               {QStringLiteral("--receiver"), receiver, QStringLiteral("--seconds"),
+                QString::number(castMs / 1000 + 60)});
+    if (!cast.waitForStarted(5000)) {
+        run.exitText = cast.errorString();
+        return run;
+    }
+    const qint64 pid = cast.processId();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < castMs && cast.state() == QProcess::Running) {
+        run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
+        cast.waitForFinished(100);
+    }
+    if (cast.state() != QProcess::Running) {
+        run.exitText = QStringLiteral("ended by itself after %1 ms").arg(clock.elapsed());
+        run.output = cast.readAllStandardOutput();
+        return run;
+    }
+    ::kill(pid_t(pid), SIGTERM);
+    QElapsedTimer stopping;
+    stopping.start();
+    while (cast.state() == QProcess::Running && stopping.elapsed() < stopWaitMs) {
+        run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
+        cast.waitForFinished(20);
+    }
+    if (cast.state() == QProcess::Running) {
+        cast.kill();
+        cast.waitForFinished(5000);
+        run.exitText = QStringLiteral("still running %1 ms after SIGTERM").arg(stopWaitMs);
+    } else {
+        run.stopMs = stopping.elapsed();
+        run.exitedCleanly = cast.exitStatus() == QProcess::NormalExit && cast.exitCode() == 0;
+        run.exitText = QStringLiteral("exit status %1, code %2").arg(cast.exitStatus()).arg(cast.exitCode());
+    }
+    run.output = cast.readAllStandardOutput();
+    return run;
+}
+
+// Pictures decoded on the video connection after the simulator read it again.
+bool videoResumed(const ReceiverSimulator &sim)
+{
+    bool resumed = false;
+    for (const QJsonObject &r : sim.records(QStringLiteral("video"))) {
+        const QString event = r.value(QStringLiteral("event")).toString();
+        if (event == QLatin1String("resume"))
+            resumed = true;
+        else if (resumed && event == QLatin1String("packet") && r.value(QStringLiteral("frames")).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+// Keeps the screen changing, so that video frames have weight and a receiver
+// that stops reading backs TCP up within a moment.
+struct Animator {
+    Animator()
+    {
+        process.start(testenv::binary(QStringLiteral("screen-animator")), {QStringLiteral("scroll")});
+        ready = process.waitForReadyRead(5000) && process.readAll().contains("ready");
+    }
+    ~Animator()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    bool ready = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+class HostileReceiversTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Animator> animator;
+
+private slots:
+    void initTestCase()
+    {
+        CASTWELL_REQUIRE_ISOLATED_NETWORK();
+        animator = std::make_unique<Animator>();
+        QVERIFY(animator->ready);
+    }
+
+    void cleanupTestCase() { animator.reset(); }
+
+    // One row per receiver fault: simulator arguments, cast time (then
+    // SIGTERM), bound from SIGTERM to exit, and what else must hold. The 12 s
+    // stall is still on at the SIGTERM, so a video write is waiting then.
+    void clientSurvivesTheReceiver_data()
+    {
+        QTest::addColumn<Row>("row");
+        QTest::newRow("normal receiver") << Row{{}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("video reader stalls 12 s")
+            << Row{{"--video-stall", "12000"}, 12000, WaitPendingStopMs, Expect::StallOutlasted};
+        QTest::newRow("video reader stalls 3 s")
+            << Row{{"--video-stall", "3000"}, 6000, 1000, Expect::StallOutlastedAndResumed};
+        QTest::newRow("silent session") << Row{{"--fault", "silent"}, 4000, 1000, Expect::Nothing};
+        QTest::newRow("late replies") << Row{{"--fault", "late"}, 5000, 1000, Expect::Nothing};
+        QTest::newRow("split replies") << Row{{"--fault", "split"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("big reply body") << Row{{"--fault", "big-body"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("session closed") << Row{{"--fault", "close-session"}, 5000, 1000, Expect::Nothing};
+    }
+
+    void clientSurvivesTheReceiver()
+    {
+        QFETCH(Row, row);
+        CASTWELL_REQUIRE_ISOLATED_NETWORK();
+        ReceiverSimulator sim(testenv::lab::rxAddress().toString());
+        sim.setInReceiverNamespace(true);
+        QVERIFY2(sim.start(row.simulatorArgs), qPrintable(sim.output()));
+
+        const int bound = row.stopBoundMs + StopSlackMs;
+        const CastRun run = runCast(sim.bindAddress(), row.castMs, bound + 10000);
+        qInfo("stopped %lld ms after SIGTERM, peak memory %lld KiB", run.stopMs, run.peakKiB);
+        const QString context = QStringLiteral("%1; output:\n%2").arg(run.exitText, QString::fromLatin1(run.output));
+        QVERIFY2(run.exitedCleanly, qPrintable(context));
+        QVERIFY2(run.output.endsWith("stopped\n"), qPrintable(context));
+        QVERIFY2(run.stopMs <= bound,
+                 qPrintable(QStringLiteral("stopped %1 ms after SIGTERM, bound %2; %3")
+                                .arg(run.stopMs)
+                                .arg(bound)
+                                .arg(context)));
+        QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
+                 qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
+
+        if (row.expect == Expect::Nothing)
+            return;
+        QVERIFY2(run.output.startsWith("event 0 -\n"), qPrintable(context));
+        QVERIFY2(!run.output.contains("event 3 "), qPrintable(context));
+        if (row.expect == Expect::NoReconnect)
+            return;
+        QVERIFY2(!sim.records(QStringLiteral("video"), QStringLiteral("stall")).isEmpty(), qPrintable(sim.output()));
+        QCOMPARE(sim.records(QStringLiteral("video"), QStringLiteral("connect")).size(), 1);
+        if (row.expect == Expect::StallOutlastedAndResumed)
+            QVERIFY2(videoResumed(sim), qPrintable(sim.output()));
+    }
+};
+
+QTEST_GUILESS_MAIN(HostileReceiversTest)
+#include "tst_hostile_receivers.moc"
