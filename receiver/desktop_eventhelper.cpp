@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QWidget>
 
+#include <algorithm>
+
 desktop_eventhelper::desktop_eventhelper(const QString &ip)
     : ip(ip)
 {
@@ -37,7 +39,18 @@ void desktop_eventhelper::queueTouch(QWidget *imageLabel, int type, int x, int y
     const QByteArray message = ControlTextChannel::mirrorTouchEvent(type, point->x(), point->y());
     if (log)
         QLOG_DEBUG() << QString::fromLatin1(message);
-    queue.enqueue(message);
+    enqueue(message, type == TouchMove);
+}
+
+void desktop_eventhelper::enqueue(const QByteArray &message, bool move)
+{
+    if (!accepting)
+        return;
+    if (queue.size() >= size_t(MaxQueued)) {
+        const auto oldestMove = std::find_if(queue.begin(), queue.end(), [](const Queued &q) { return q.move; });
+        queue.erase(oldestMove != queue.end() ? oldestMove : queue.begin());
+    }
+    queue.push_back({message, move});
 }
 
 void desktop_eventhelper::touchDown(QWidget *imageLabel, int x, int y)
@@ -66,15 +79,17 @@ void desktop_eventhelper::sendKey(int code)
     QMutexLocker lock(&mutex);
     const QByteArray message = ControlTextChannel::keyEvent(code);
     QLOG_DEBUG() << QString::fromLatin1(message);
-    queue.enqueue(message);
+    enqueue(message, false);
 }
 
 std::optional<QByteArray> desktop_eventhelper::takeEvent()
 {
     QMutexLocker lock(&mutex);
-    if (queue.isEmpty())
+    if (queue.empty())
         return std::nullopt;
-    return queue.dequeue();
+    QByteArray message = std::move(queue.front().message);
+    queue.pop_front();
+    return message;
 }
 
 void desktop_eventhelper::run()
@@ -99,6 +114,7 @@ void desktop_eventhelper::run()
     }
     {
         QMutexLocker lock(&mutex);
+        accepting = false;
         queue.clear();
     }
     socket.close();

@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QPoint>
-#include <QQueue>
 #include <QSize>
 #include <QString>
 
+#include <deque>
 #include <optional>
 
 class QWidget;
@@ -29,13 +29,17 @@ public:
     // The receiver's touch space.
     static constexpr int TouchWidth = 1280;
     static constexpr int TouchHeight = 720;
+    // Messages waiting for the socket. A full queue drops its oldest move
+    // first; presses, releases and keys go only when no move is left.
+    static constexpr int MaxQueued = 256;
 
     explicit desktop_eventhelper(const QString &ip);
     // Stops a sender that is still running; what is still queued is dropped.
     ~desktop_eventhelper() override;
 
     // Points in pixels of the picture label; an event on a label without
-    // area is dropped.
+    // area is dropped, and so is every event once the worker has ended
+    // (its connection failed or it was stopped).
     void touchDown(QWidget *imageLabel, int x, int y);
     void touchUp(QWidget *imageLabel, int x, int y);
     void touchMove(QWidget *imageLabel, int x, int y);
@@ -52,10 +56,20 @@ protected:
     void run() override;
 
 private:
+    struct Queued
+    {
+        QByteArray message;
+        bool move;
+    };
+
     // Called with the mutex held.
     void queueTouch(QWidget *imageLabel, int type, int x, int y, bool log);
+    void enqueue(const QByteArray &message, bool move);
 
     QString ip;
     QMutex mutex;
-    QQueue<QByteArray> queue;
+    std::deque<Queued> queue;
+    // Cleared, under the mutex, when run() ends: nothing would send later
+    // events.
+    bool accepting = true;
 };

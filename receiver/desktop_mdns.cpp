@@ -77,8 +77,10 @@ void desktop_mdns::run()
 void desktop_mdns::readReplies(QUdpSocket &socket)
 {
     auto batch = std::make_unique<QList<DeviceInfo>>();
-    QByteArray buffer(MaxReplyBytes + 1, Qt::Uninitialized);
+    QByteArray buffer;
     for (int n = 0; n < MaxDatagramsPerPass && socket.hasPendingDatagrams(); ++n) {
+        if (buffer.isEmpty())
+            buffer.resize(MaxReplyBytes + 1);
         // Reading into the bounded buffer also drops a datagram that is too
         // large or whose size the socket cannot tell.
         const qint64 announced = socket.pendingDatagramSize();

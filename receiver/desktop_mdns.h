@@ -23,8 +23,8 @@ public:
     static constexpr quint32 ProbeIntervalMs = 4000;
     static constexpr int IdleSleepMs = 100;
     static constexpr int PausedSleepMs = 20;
-    // A reply is a short text line; anything larger is not one.
-    static constexpr int MaxReplyBytes = 2048;
+    // The largest UDP payload: a reply is read whatever its size.
+    static constexpr int MaxReplyBytes = 65535;
     // Bounds one pass, so a flood can neither starve the probes nor grow a
     // batch without limit.
     static constexpr int MaxDatagramsPerPass = 64;

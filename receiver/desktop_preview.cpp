@@ -266,6 +266,9 @@ void desktop_preview::mousePressEvent(QMouseEvent *event)
         dragOffset = event->globalPos() - pos();
         event->accept();
     } else {
+        // A drag whose release never came (the button let go outside any
+        // window of ours) ends here, or this touch would move the window.
+        dragging = false;
         sendTouch(Touch::Down, event);
     }
 }

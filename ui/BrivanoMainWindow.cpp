@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -586,14 +587,19 @@ void BrivanoMainWindow::showFeedback()
 void BrivanoMainWindow::showHelp()
 {
     QLOG_DEBUG() << "showHelp";
-    const QString target
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/faq.pdf");
+    // The copy goes to the program's own cache folder: a faq.pdf elsewhere
+    // may be the user's. The copy from the resources is read-only, so the
+    // previous one is made writable before it is replaced.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    const QString target = folder + QStringLiteral("/faq.pdf");
     if (QFile::exists(target)) {
         QFile::setPermissions(target, QFileDevice::ReadUser | QFileDevice::WriteUser);
         QFile::remove(target);
     }
-    QFile::copy(QStringLiteral(":/res/res/faq.pdf"), target);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (QFile::copy(QStringLiteral(":/res/res/faq.pdf"), target))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
 void BrivanoMainWindow::startTVMirror()
@@ -707,13 +713,19 @@ void BrivanoMainWindow::doWork()
     if (!reply.isEmpty()) {
         QLOG_DEBUG() << reply;
         if (const std::optional<QString> ops = ServerInfo::opsAddress(reply.toUtf8()))
-            QMetaObject::invokeMethod(this, [this, address = *ops] { setOpsIp(address); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, queried = serverInfoAddress, address = *ops] { setOpsIp(queried, address); },
+                Qt::QueuedConnection);
     }
     QThread::currentThread()->quit();
 }
 
-void BrivanoMainWindow::setOpsIp(const QString &ops)
+void BrivanoMainWindow::setOpsIp(const QString &queried, const QString &ops)
 {
+    // The answer of an earlier receiver's query can arrive after the next
+    // connection has begun: it must not redirect that receiver's cast.
+    if (queried != deviceIp)
+        return;
     opsIp = ops;
     QLOG_DEBUG() << "get the OPS IP:" << opsIp;
 }

@@ -113,7 +113,8 @@ private:
     void startServerInfoQuery();
     void raiseTargetWindow();
     void showMenuUnder(QMenu *menu, QWidget *button);
-    void setOpsIp(const QString &ops);
+    // Keeps the OPS address that the query of receiver queried found.
+    void setOpsIp(const QString &queried, const QString &ops);
 
     Ui::BrivanoMainWindow *ui = nullptr;
     QPoint dragOffset;

@@ -110,7 +110,8 @@ private slots:
     void replyParsing();
     void probeTiming();
     void pauseHoldsProbesAndBatches();
-    void floodIsBoundedAndOversizeSkipped();
+    void floodIsBounded();
+    void largeRepliesAreRead();
 
 private:
     void startLoop(desktop_mdns &mdns, FakeReceiver &receiver);
@@ -239,7 +240,7 @@ void TestDiscovery::pauseHoldsProbesAndBatches()
     QVERIFY(mdns.isFinished());
 }
 
-void TestDiscovery::floodIsBoundedAndOversizeSkipped()
+void TestDiscovery::floodIsBounded()
 {
     FakeReceiver receiver(testPort());
     desktop_mdns mdns;
@@ -250,7 +251,6 @@ void TestDiscovery::floodIsBoundedAndOversizeSkipped()
 
     mdns.setPaused(true);
     QTest::qWait(200);
-    receiver.reply("a:Big:c:d:e:f=40:" + QByteArray(desktop_mdns::MaxReplyBytes, 'x'));
     const int flood = 3 * desktop_mdns::MaxDatagramsPerPass;
     for (int i = 0; i < flood; ++i)
         receiver.reply("a:Flood " + QByteArray::number(i) + ":c:d:e:f=0");
@@ -259,11 +259,33 @@ void TestDiscovery::floodIsBoundedAndOversizeSkipped()
 
     QTRY_VERIFY(collector.records() > desktop_mdns::MaxDatagramsPerPass);
     QTRY_VERIFY_WITH_TIMEOUT(!collector.batches.isEmpty() && collector.batches.last().last().name == "Last", 5000);
-    for (const QList<DeviceInfo> &b : qAsConst(collector.batches)) {
+    for (const QList<DeviceInfo> &b : qAsConst(collector.batches))
         QVERIFY(b.size() <= desktop_mdns::MaxDatagramsPerPass);
-        for (const DeviceInfo &info : b)
-            QVERIFY2(info.name != QLatin1String("Big"), "an oversized datagram was read as a reply");
+}
+
+void TestDiscovery::largeRepliesAreRead()
+{
+    FakeReceiver receiver(testPort());
+    desktop_mdns mdns;
+    BatchCollector collector(mdns);
+    m_now = 1000;
+    startLoop(mdns, receiver);
+    QCOMPARE(receiver.waitForProbes(3000), 1);
+
+    // Fields after the flags are not read, however long; the largest is
+    // close to what one IPv4 datagram can carry.
+    const QList<int> sizes{2049, 9000, 65000};
+    for (int size : sizes) {
+        QByteArray reply = "a:Size " + QByteArray::number(size) + ":c:d:e:f=40:";
+        reply.append(QByteArray(size - reply.size(), 'x'));
+        receiver.reply(reply);
     }
+    QTRY_COMPARE(collector.records(), sizes.size());
+    QStringList names;
+    for (const QList<DeviceInfo> &b : qAsConst(collector.batches))
+        for (const DeviceInfo &info : b)
+            names.append(info.name);
+    QCOMPARE(names, (QStringList{"Size 2049", "Size 9000", "Size 65000"}));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)

@@ -7,10 +7,14 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
+#include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace QsLogging;
 
@@ -54,6 +58,46 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+// Takes over the process's standard error (descriptor 2) while it lives,
+// where the logger reports its own failures.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        if (m_file.open()) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    // Gives standard error back and returns what was written meanwhile.
+    QByteArray take()
+    {
+        restore();
+        QFile written(m_file.fileName());
+        return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -213,10 +257,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing/BrivanoClient.txt"));
+        StderrCapture stderrCapture;
         FileDestination file(path, 100, 2);
         QVERIFY(!file.isValid());
         file.write(QStringLiteral("lost"), InfoLevel);
+        const QByteArray reported = stderrCapture.take();
         QVERIFY(!QFile::exists(path));
+        QVERIFY2(reported.contains("QsLog: could not open log file " + path.toLocal8Bit()), reported.constData());
+        // Once, from the constructor; the write itself says nothing.
+        QCOMPARE(reported.count("QsLog:"), 1);
     }
 };
 

@@ -1,7 +1,7 @@
 // The main window against the simulated receiver across the network lab:
 // the scan pages, a connection with its heartbeat, a cast started and
-// stopped, the receiver's OPS address, a lost connection, and the options
-// that write the settings.
+// stopped, the receiver's OPS address, a lost connection, the options that
+// write the settings, and the help file's copy.
 #include "BrivanoMainWindow.h"
 #include "DeviceInfo.h"
 #include "LabEnvironment.h"
@@ -11,8 +11,13 @@
 #include "Settings.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <QtTest>
 
@@ -34,6 +39,17 @@ QString labelText(BrivanoMainWindow &window, const char *name)
     return window.findChild<QLabel *>(QLatin1String(name))->text();
 }
 
+// Takes the URLs the window opens in place of the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -44,11 +60,30 @@ class TestMainWindow : public QObject
 
     std::unique_ptr<ReceiverSimulator> startSim(const QStringList &args = {})
     {
-        auto sim = std::make_unique<ReceiverSimulator>(testenv::lab::rxAddress().toString());
+        return startSimAt(testenv::lab::rxAddress().toString(), args);
+    }
+
+    static std::unique_ptr<ReceiverSimulator> startSimAt(const QString &address, const QStringList &args = {})
+    {
+        auto sim = std::make_unique<ReceiverSimulator>(address);
         sim->setInReceiverNamespace(true);
         if (!sim->start(args))
             qWarning("%s", qPrintable(sim->output()));
         return sim;
+    }
+
+    // Host n of the lab's subnet (1 is this side, 2 the receiver).
+    static QString labHost(quint32 n)
+    {
+        return QHostAddress((testenv::lab::rxAddress().toIPv4Address() & ~0xFFu) | n).toString();
+    }
+
+    // A second address on the receiver's side, where an OPS host listens.
+    static QString opsAddress() { return labHost(3); }
+
+    static QString unionReply(const QString &ops)
+    {
+        return QStringLiteral("{\"status\":\"union\",\"ops_ip\":\"%1\"}").arg(ops);
     }
 
     void connectTo(BrivanoMainWindow &window, const QString &name)
@@ -66,6 +101,11 @@ private slots:
         QVERIFY(english->load(QStringLiteral(":/res/res/en.qm")));
         QCoreApplication::installTranslator(english);
         log = LogCapture::install();
+        QProcess ip;
+        ip.start(QStringLiteral("ip"), {"-n", testenv::lab::rxNamespace(), "addr", "add", opsAddress() + "/24", "dev",
+                                        qEnvironmentVariable("LAB_RX_IF")});
+        QVERIFY(ip.waitForFinished(5000));
+        QVERIFY2(ip.exitCode() == 0, ip.readAllStandardError().constData());
     }
 
     void init() { log->clear(); }
@@ -135,15 +175,75 @@ private slots:
 
     void opsAddressRedirectsTheCast()
     {
-        const QString ops = testenv::lab::rxAddress().toString();
-        const auto sim = startSim({"--server-info", QStringLiteral("{\"status\":\"union\",\"ops_ip\":\"%1\"}").arg(ops)});
+        const auto opsHost = startSimAt(opsAddress());
+        QVERIFY(opsHost->isRunning());
+        const auto sim = startSim({"--server-info", unionReply(opsAddress())});
         BrivanoMainWindow window;
         window.show();
         connectTo(window, QStringLiteral("Board"));
         QTRY_COMPARE(log->matching(QStringLiteral("get the OPS IP:")).size(), 1);
         window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
         QVERIFY(!log->matching(QStringLiteral("mirror to ops::")).isEmpty());
+        // The session is set up with the OPS host, not with the receiver.
+        QVERIFY(opsHost->waitForRequests(QStringLiteral("SETUP"), 1, 10000));
+        QVERIFY(sim->requests(QStringLiteral("SETUP")).isEmpty());
         window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    void anEarlierReceiversOpsAddressIsNotUsed()
+    {
+        // The first receiver names an OPS host that is not there; the second
+        // names none.
+        const QString nowhere = labHost(4);
+        const auto second = startSimAt(opsAddress());
+        const auto first = startSim({"--server-info", unionReply(nowhere)});
+        BrivanoMainWindow window;
+        window.show();
+        // The second connection begins before the first answer is handled.
+        window.on_clicked_connect_device(testenv::lab::rxAddress().toString(), false, QStringLiteral("Board"));
+        window.on_clicked_connect_device(opsAddress(), false, QStringLiteral("Living Room"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess), 8000);
+        // Both answers are in once the second receiver has answered its query.
+        QVERIFY(ReceiverSimulator::waitUntil(
+            [&] {
+                for (const QJsonObject &m : second->records(QStringLiteral("text"), QStringLiteral("message")))
+                    if (m.value(QStringLiteral("command")).toString() == QLatin1String("getserverinfo"))
+                        return true;
+                return false;
+            },
+            5000));
+        QTest::qWait(300);
+        QVERIFY(log->matching(QStringLiteral("get the OPS IP:")).isEmpty());
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QVERIFY(log->matching(QStringLiteral("mirror to ops::")).isEmpty());
+        QVERIFY(second->waitForRequests(QStringLiteral("SETUP"), 1, 10000));
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    void helpCopyLeavesTheUsersFilesAlone()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QFile mine(documents + QStringLiteral("/faq.pdf"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's own notes");
+        mine.close();
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        BrivanoMainWindow window;
+        window.showHelp();
+        window.showHelp(); // the second copy replaces the first
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("the user's own notes"));
+        QCOMPARE(opened.urls.size(), 2);
+        const QString copy = opened.urls.last().toLocalFile();
+        QCOMPARE(QFileInfo(copy).path(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        QFile resource(QStringLiteral(":/res/res/faq.pdf"));
+        QFile copied(copy);
+        QVERIFY(resource.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), resource.readAll());
     }
 
     void lostConnectionDuringACastReturnsToTheList()

@@ -153,7 +153,9 @@ private slots:
         QCOMPARE(hidden.last().bytes.toHex(), QByteArray("2929000000000000c00300001c020000") + QByteArray(32, '0'));
         x.warp(10, 10);
         // Hidden, the last shown position goes out again.
-        for (const Report &r : receive(300))
+        const QList<Report> whileHidden = receive(500);
+        QVERIFY(!whileHidden.isEmpty());
+        for (const Report &r : whileHidden)
             QVERIFY(!r.visible && r.position == QPoint(960, 540));
 
         x.showCursor();

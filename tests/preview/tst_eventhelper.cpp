@@ -112,10 +112,55 @@ private slots:
         desktop_eventhelper helper(testenv::uniqueLoopbackAddress());
         helper.start();
         QTRY_COMPARE(log->matching(QStringLiteral("eventHelper Connect 8121 failed!")).size(), 1);
+        QTRY_COMPARE(log->matching(QStringLiteral("desktop_event thread exit.")).size(), 1);
+        // After the worker gave up nothing is queued: nothing would send it.
+        QWidget label;
+        label.resize(1280, 720);
+        helper.touchDown(&label, 1, 1);
         helper.sendKey(desktop_eventhelper::KeyBack);
+        helper.touchUp(&label, 1, 1);
+        QVERIFY(!helper.takeEvent());
         helper.stop();
-        // Queued after the worker gave up: kept, never sent, gone with the sender.
-        QVERIFY(helper.takeEvent());
+    }
+
+    void fullQueueDropsMovesFirst()
+    {
+        desktop_eventhelper helper(testenv::uniqueLoopbackAddress());
+        QWidget label;
+        label.resize(1280, 720);
+        // The throttle's clock is the process's: start it, then each move
+        // 20 ms after the previous one is queued.
+        helper.touchMove(&label, 0, 0);
+        while (helper.takeEvent()) {
+        }
+        QTest::qWait(20);
+        helper.touchDown(&label, 1, 1);
+        for (int x : {2, 3}) {
+            QTest::qWait(20);
+            helper.touchMove(&label, x, 1);
+        }
+        helper.touchUp(&label, 4, 1);
+        // Two more than the queue holds: both moves make room.
+        const int keys = desktop_eventhelper::MaxQueued - 2;
+        for (int code = 0; code < keys; ++code)
+            helper.sendKey(100 + code);
+        QList<QByteArray> kept;
+        while (const std::optional<QByteArray> m = helper.takeEvent())
+            kept.append(*m);
+        QCOMPARE(kept.size(), desktop_eventhelper::MaxQueued);
+        QCOMPARE(kept.at(0), QByteArray("MIRRORTOUCHEVENT\r\n0\r\n{1,1}\r\n"));
+        QCOMPARE(kept.at(1), QByteArray("MIRRORTOUCHEVENT\r\n1\r\n{4,1}\r\n"));
+        QCOMPARE(kept.last(), "KEYEVENT\r\n" + QByteArray::number(100 + keys - 1) + "\r\n");
+
+        // With no move left the oldest message goes.
+        for (int code = 0; code <= desktop_eventhelper::MaxQueued; ++code)
+            helper.sendKey(1000 + code);
+        kept.clear();
+        while (const std::optional<QByteArray> m = helper.takeEvent())
+            kept.append(*m);
+        QCOMPARE(kept.size(), desktop_eventhelper::MaxQueued);
+        QCOMPARE(kept.first(), QByteArray("KEYEVENT\r\n1001\r\n"));
+        QCOMPARE(kept.last(), "KEYEVENT\r\n" + QByteArray::number(1000 + desktop_eventhelper::MaxQueued) + "\r\n");
     }
 };
 

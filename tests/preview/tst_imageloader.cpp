@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -96,11 +98,28 @@ private slots:
     {
         // Nothing answers at this address; requests still go out and the
         // loader stops cleanly.
-        ImageLoader loader(testenv::uniqueLoopbackAddress());
+        const QHostAddress address(testenv::uniqueLoopbackAddress());
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(address, ImageLoader::Port));
+        ImageLoader loader(address.toString());
         Pictures pictures(loader);
         loader.start();
-        QTest::qWait(600);
+        QList<QByteArray> requests;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 700) {
+            receiver.waitForReadyRead(50);
+            while (receiver.hasPendingDatagrams())
+                requests.append(receiver.receiveDatagram().data());
+        }
         loader.stop();
+        QVERIFY2(requests.size() >= 2, qPrintable(QString::number(requests.size())));
+        for (const QByteArray &request : qAsConst(requests))
+            QCOMPARE(request, CommandPacket::screenCaptureRequest().bytes());
+        // Stopped, it asks no more.
+        while (receiver.hasPendingDatagrams())
+            receiver.receiveDatagram();
+        QVERIFY(!receiver.waitForReadyRead(500));
         QVERIFY(pictures.list.isEmpty());
     }
 };

@@ -176,7 +176,31 @@ private slots:
         f.press({480, 310});
         f.release({480, 310});
         f.preview.onMenuClicked(desktop_preview_toolbar::HintBack);
-        QVERIFY(!f.preview.isPreviewing());
+        QCOMPARE(log->matching(QStringLiteral("Menu clicked  1 ")).size(), 1);
+        QVERIFY(log->matching(QStringLiteral("MIRRORTOUCHEVENT")).isEmpty());
+        QVERIFY(log->matching(QStringLiteral("KEYEVENT")).isEmpty());
+        // Nor are they kept for the next preview.
+        f.preview.hide();
+        QVERIFY(f.start());
+        QVERIFY(f.drain(1));
+        QTest::qWait(100);
+        QCOMPARE(f.received(), QList<QByteArray>{F::Home});
+    }
+
+    void pressAfterALostReleaseIsATouch()
+    {
+        F f;
+        QVERIFY(f.start());
+        // A title-band press whose release went elsewhere.
+        f.press({100, 20});
+        f.press({480, 310});
+        f.moveTo({500, 330});
+        f.release({500, 330});
+        QVERIFY(f.drain(3));
+        QTest::qWait(100);
+        QCOMPARE(f.preview.pos(), QPoint(480, 250));
+        QCOMPARE(f.receivedWithoutMoves(),
+                 (QList<QByteArray>{F::touch(0, 640, 360), F::touch(1, 666, 386), F::Home}));
     }
 };
 

@@ -111,8 +111,6 @@ void DiscoveryResponder::reply(const QHostAddress &to, quint16 port)
         send(QByteArray(), to, port, QStringLiteral("malformed"), QString());
         send(QByteArray(1, '\0') + "sim:After Nul:1:2:3:f=40", to, port, QStringLiteral("malformed"),
              QStringLiteral("After Nul"));
-        send(replyText(QStringLiteral("Oversized"), QStringLiteral("40")) + ':' + QByteArray(4000, 'x'), to, port,
-             QStringLiteral("malformed"), QStringLiteral("Oversized"));
     }
     for (const DiscoveryOptions::Receiver &r : m_options.receivers)
         send(replyText(r.name, r.flags), to, port, QStringLiteral("reply"), r.name);
