@@ -112,15 +112,22 @@ void FrameConverter::convert(const unsigned char *bgra, unsigned char *const pla
 // start on even rows give the same bytes as one call over the whole frame.
 void FrameConverter::convertBands(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3])
 {
-    const int stride = m_inputWidth * 4;
-    const auto band = [&](int index) {
+    struct Frame {
+        const unsigned char *bgra;
+        unsigned char *const *planes;
+        const int *strides;
+    } const frame{bgra, planes, strides};
+    // Two pointers fit std::function's own storage: no allocation per frame.
+    const auto band = [this, &frame](int index) {
+        const int stride = m_inputWidth * 4;
         const int top = index * m_bandRows;
         const int rows = std::min(m_bandRows, m_inputHeight - top);
         const int chromaTop = top / 2;
+        const int *s = frame.strides;
         // libyuv names formats by word order: its ARGB is B, G, R, A in memory.
-        libyuv::ARGBToI420(bgra + size_t(top) * stride, stride, planes[0] + size_t(top) * strides[0], strides[0],
-                           planes[1] + size_t(chromaTop) * strides[1], strides[1],
-                           planes[2] + size_t(chromaTop) * strides[2], strides[2], m_inputWidth, rows);
+        libyuv::ARGBToI420(frame.bgra + size_t(top) * stride, stride, frame.planes[0] + size_t(top) * s[0], s[0],
+                           frame.planes[1] + size_t(chromaTop) * s[1], s[1], frame.planes[2] + size_t(chromaTop) * s[2],
+                           s[2], m_inputWidth, rows);
     };
     if (m_pool)
         m_pool->run(m_bands, band);
