@@ -1,6 +1,9 @@
 #include "FrameConverter.h"
 
+#include "BandPool.h"
+
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 #include <libyuv/convert.h>
@@ -22,6 +25,24 @@ FrameConverter::Method chooseMethod(int inputWidth, int inputHeight, int outputW
     return sameSize ? FrameConverter::Method::Libyuv : FrameConverter::Method::Swscale;
 }
 
+// More threads than this only contend for memory bandwidth.
+constexpr int MostBands = 4;
+// Below this a band costs more in hand-over than it saves.
+constexpr int FewestBandRows = 32;
+
+int automaticBands()
+{
+    return std::max(1, std::min(MostBands, av_cpu_count()));
+}
+
+// Rows per band: even, so that no band splits a chroma row pair, and only as
+// many bands as have rows.
+int rowsPerBand(int height, int bands)
+{
+    const int rows = (height + bands - 1) / bands;
+    return std::max(FewestBandRows, rows + (rows & 1));
+}
+
 } // namespace
 
 void FrameConverter::SwsDeleter::operator()(SwsContext *context) const
@@ -29,7 +50,8 @@ void FrameConverter::SwsDeleter::operator()(SwsContext *context) const
     sws_freeContext(context);
 }
 
-FrameConverter::FrameConverter(int inputWidth, int inputHeight, int outputWidth, int outputHeight, Method method)
+FrameConverter::FrameConverter(int inputWidth, int inputHeight, int outputWidth, int outputHeight, Method method,
+                               int bands)
     : m_inputWidth(inputWidth)
     , m_inputHeight(inputHeight)
     , m_method(method == Method::Automatic ? chooseMethod(inputWidth, inputHeight, outputWidth, outputHeight)
@@ -49,6 +71,12 @@ FrameConverter::FrameConverter(int inputWidth, int inputHeight, int outputWidth,
         m_tail.resize(static_cast<size_t>(m_tailRows) * stride + OverreadMargin);
     } else {
         m_valid = inputWidth == outputWidth && inputHeight == outputHeight;
+        m_bandRows = rowsPerBand(inputHeight, bands > 0 ? bands : automaticBands());
+        m_bands = (inputHeight + m_bandRows - 1) / m_bandRows;
+        if (m_valid && m_bands > 1)
+            m_pool = std::make_unique<BandPool>(m_bands - 1);
+        else
+            m_bands = 1;
     }
 }
 
@@ -60,9 +88,7 @@ void FrameConverter::convert(const unsigned char *bgra, unsigned char *const pla
         return;
     const int stride = m_inputWidth * 4;
     if (m_method == Method::Libyuv) {
-        // libyuv names formats by word order: its ARGB is B, G, R, A in memory.
-        libyuv::ARGBToI420(bgra, stride, planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
-                           m_inputWidth, m_inputHeight);
+        convertBands(bgra, planes, strides);
         return;
     }
     // The last rows go in as a second slice from a padded copy, so the
@@ -80,4 +106,31 @@ void FrameConverter::convert(const unsigned char *bgra, unsigned char *const pla
         std::memcpy(&m_tail[p], &m_tail[tailBytes - 4], 4);
     const uint8_t *const tail[1] = {m_tail.data()};
     sws_scale(m_scaler.get(), tail, sourceStride, headRows, m_tailRows, planes, strides);
+}
+
+// libyuv converts row pair by row pair (an odd last row alone), so bands that
+// start on even rows give the same bytes as one call over the whole frame.
+void FrameConverter::convertBands(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3])
+{
+    struct Frame {
+        const unsigned char *bgra;
+        unsigned char *const *planes;
+        const int *strides;
+    } const frame{bgra, planes, strides};
+    // Two pointers fit std::function's own storage: no allocation per frame.
+    const auto band = [this, &frame](int index) {
+        const int stride = m_inputWidth * 4;
+        const int top = index * m_bandRows;
+        const int rows = std::min(m_bandRows, m_inputHeight - top);
+        const int chromaTop = top / 2;
+        const int *s = frame.strides;
+        // libyuv names formats by word order: its ARGB is B, G, R, A in memory.
+        libyuv::ARGBToI420(frame.bgra + size_t(top) * stride, stride, frame.planes[0] + size_t(top) * s[0], s[0],
+                           frame.planes[1] + size_t(chromaTop) * s[1], s[1], frame.planes[2] + size_t(chromaTop) * s[2],
+                           s[2], m_inputWidth, rows);
+    };
+    if (m_pool)
+        m_pool->run(m_bands, band);
+    else
+        band(0);
 }

@@ -9,7 +9,13 @@ public:
     // Grabs one frame into the buffer and returns it, or null when no frame
     // could be taken.
     virtual unsigned char *capture() = 0;
-    // BGRA, rows top-down, each row exactly width x 4 bytes.
+    // The same frame for the encoder, which reads only B, G and R: the fourth
+    // byte is undefined and the memory may be the capture's own, valid until
+    // the next call. Spares a copy where the capture has one; otherwise the
+    // frame of capture().
+    virtual const unsigned char *captureForEncoder() { return capture(); }
+    // The frame of the last capture(): BGRA, rows top-down, each row exactly
+    // width x 4 bytes.
     virtual unsigned char *buffer() = 0;
     // width x height x 4, or 0 when the grabber has no buffer.
     virtual int bufferSize() = 0;

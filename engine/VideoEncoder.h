@@ -12,9 +12,9 @@ VideoEncoder *openVideoEncoder(int inputWidth, int inputHeight, int requestedWid
                                int frameRate, int gopSize, float qblur, float qcompress, float rcMaxRateFactor,
                                float rcBufferSizeFactor);
 
-// frame: inputWidth x inputHeight BGRA pixels. On entry *size is the
-// capacity of destination; on return the encoded byte count, 0 when nothing
-// was produced or it did not fit. After a frame that did not fit, the next
+// frame: inputWidth x inputHeight BGRA pixels; the fourth byte is ignored.
+// On entry *size is the capacity of destination; on return the encoded byte
+// count, 0 when nothing was produced or it did not fit. After a frame that did not fit, the next
 // frame is a key frame, so the receiver's picture recovers.
 void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigned char *destination, int *size);
 

@@ -1,5 +1,6 @@
 #include "desktop_dxgicapture.h"
 
+#include "PixelLayout.h"
 #include "QsLog.h"
 #include "ScreenTopology.h"
 
@@ -19,13 +20,12 @@ desktop_dxgicapture::desktop_dxgicapture(WindowHandle)
 
 desktop_dxgicapture::~desktop_dxgicapture() = default;
 
-unsigned char *desktop_dxgicapture::capture()
+const unsigned char *desktop_dxgicapture::captureForEncoder()
 {
     QRect area;
     ShmGrabber::Status status = ShmGrabber::Status::Error;
-    if (updateSize() && m_duplicator->outputRect(&area) == ShmGrabber::Status::Ok
-        && area.size() == QSize(m_width, m_height))
-        status = m_duplicator->getFrame(m_buffer.data(), area);
+    if (updateSize(&area))
+        status = m_duplicator->grab(area);
 
     switch (status) {
     case ShmGrabber::Status::Ok:
@@ -33,9 +33,10 @@ unsigned char *desktop_dxgicapture::capture()
             m_firstFrame = false;
             return nullptr;
         }
-        return m_buffer.data();
+        return m_duplicator->pixels();
     case ShmGrabber::Status::Timeout:
-        return m_buffer.data();
+        // The previous picture, unless the size has changed since.
+        return m_duplicator->pixelsSize() == QSize(m_width, m_height) ? m_duplicator->pixels() : nullptr;
     case ShmGrabber::Status::Error:
         break;
     }
@@ -43,22 +44,33 @@ unsigned char *desktop_dxgicapture::capture()
     return nullptr;
 }
 
-bool desktop_dxgicapture::updateSize()
+unsigned char *desktop_dxgicapture::capture()
 {
-    QRect area;
-    const ShmGrabber::Status status = m_duplicator->outputRect(&area);
+    const unsigned char *frame = captureForEncoder();
+    if (!frame)
+        return nullptr;
+    const size_t pixels = size_t(m_width) * size_t(m_height);
+    m_buffer.resize(pixels * 4);
+    copyOpaque(reinterpret_cast<const uint32_t *>(frame), reinterpret_cast<uint32_t *>(m_buffer.data()),
+               int(pixels));
+    return m_buffer.data();
+}
+
+// One query of the monitor per frame: area is the rectangle to grab.
+bool desktop_dxgicapture::updateSize(QRect *area)
+{
+    const ShmGrabber::Status status = m_duplicator->outputRect(area);
     if (status != ShmGrabber::Status::Ok) {
         QLOG_DEBUG() << int(status) << "GetOutputRect...failed " << 46;
         return false;
     }
-    if (area.isEmpty())
+    if (area->isEmpty())
         return false;
-    if (area.width() == m_width && area.height() == m_height)
+    if (area->width() == m_width && area->height() == m_height)
         return true;
-    m_width = area.width();
-    m_height = area.height();
+    m_width = area->width();
+    m_height = area->height();
     QLOG_DEBUG() << "Capture " << m_width << " x " << m_height;
-    m_buffer.assign(size_t(m_width) * size_t(m_height) * 4, 0);
     return true;
 }
 

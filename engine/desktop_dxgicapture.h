@@ -4,6 +4,8 @@
 #include "ShmGrabber.h"
 #include "WindowHandle.h"
 
+#include <QRect>
+
 #include <memory>
 #include <vector>
 
@@ -19,12 +21,14 @@ public:
     ~desktop_dxgicapture() override;
 
     unsigned char *capture() override;
+    // The picture in the capture's shared segment, without a copy.
+    const unsigned char *captureForEncoder() override;
     unsigned char *buffer() override;
     int bufferSize() override;
     void setDrawCursor(bool draw) override;
 
 private:
-    bool updateSize();
+    bool updateSize(QRect *area);
     void replaceDuplicator();
 
     std::unique_ptr<ShmGrabber> m_duplicator;

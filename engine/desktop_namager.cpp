@@ -164,7 +164,7 @@ void desktop_namager::streamLoop()
         const quint32 captureStart = tickCountMs();
         lastCapture = captureStart;
         m_grabber->setDrawCursor(m_drawCursor.load());
-        unsigned char *frame = m_grabber->capture();
+        const unsigned char *frame = m_grabber->captureForEncoder();
         if (!frame) {
             if (m_grabber->bufferSize() == 0) {
                 // Only the desktop grabber failing says the shared-memory path

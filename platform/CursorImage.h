@@ -23,7 +23,8 @@ public:
     QPoint hotspot() const { return QPoint(m_reply->xhot, m_reply->yhot); }
     QSize size() const { return QSize(m_reply->width, m_reply->height); }
 
-    // Blends the image, its top-left corner at topLeft, into a BGRA frame,
+    // Blends the image, its top-left corner at topLeft, into a frame of B, G,
+    // R and a fourth byte that is not read (painted pixels come out opaque),
     // clipped to the frame.
     void paint(uchar *frame, const QSize &frameSize, const QPoint &topLeft) const;
 

@@ -103,7 +103,7 @@ ShmGrabber::Status ShmGrabber::outputRect(QRect *rect)
     return m_connection.isValid() ? Status::Ok : Status::Error;
 }
 
-ShmGrabber::Status ShmGrabber::getFrame(unsigned char *dest, const QRect &area)
+ShmGrabber::Status ShmGrabber::grab(const QRect &area)
 {
     if (!initialize() || area.isEmpty())
         return Status::Error;
@@ -117,6 +117,7 @@ ShmGrabber::Status ShmGrabber::getFrame(unsigned char *dest, const QRect &area)
             return change;
     }
 
+    m_pixelsSize = QSize();
     const size_t bytes = size_t(area.width()) * size_t(area.height()) * 4;
     if (!ensureSegment(bytes))
         return Status::Error;
@@ -133,16 +134,31 @@ ShmGrabber::Status ShmGrabber::getFrame(unsigned char *dest, const QRect &area)
             xcb_discard_reply(c, cursorCookie.sequence);
         return Status::Error;
     }
-    copyOpaque(reinterpret_cast<const uint32_t *>(m_segment->data()), reinterpret_cast<uint32_t *>(dest),
-               area.width() * area.height());
+    // The server has written the segment before it replied and touches it
+    // again only at the next request, so the pointer goes straight into it.
     if (drawCursor) {
         const CursorImage cursor(c, cursorCookie);
         if (cursor.isValid()) {
             m_lastPointer = cursor.position();
-            cursor.paint(dest, area.size(), cursor.position() - cursor.hotspot() - area.topLeft());
+            cursor.paint(m_segment->data(), area.size(), cursor.position() - cursor.hotspot() - area.topLeft());
         }
     }
+    m_pixelsSize = area.size();
     return Status::Ok;
+}
+
+const unsigned char *ShmGrabber::pixels() const
+{
+    return m_pixelsSize.isEmpty() ? nullptr : m_segment->data();
+}
+
+ShmGrabber::Status ShmGrabber::getFrame(unsigned char *dest, const QRect &area)
+{
+    const Status status = grab(area);
+    if (status == Status::Ok)
+        copyOpaque(reinterpret_cast<const uint32_t *>(m_segment->data()), reinterpret_cast<uint32_t *>(dest),
+                   area.width() * area.height());
+    return status;
 }
 
 ShmGrabber::Status ShmGrabber::waitForChange(const QRect &area)

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 
@@ -36,9 +37,17 @@ public:
     // The chosen monitor in root coordinates; an empty rectangle when there
     // is no such monitor. Initialises on first use.
     Status outputRect(QRect *rect);
-    // Copies the area (root coordinates) into dest, rows of area width x 4
-    // bytes, BGRA. The first call after construction copies at once; later
-    // calls wait up to WaitMs for the area or the pointer to change.
+    // Takes the area (root coordinates) into the shared segment itself, the
+    // pointer blended in: rows of area width x 4 bytes, B, G, R and a fourth
+    // byte the server leaves undefined. The first call after construction
+    // takes it at once; later calls wait up to WaitMs for the area or the
+    // pointer to change. The picture stays in pixels() until the next call,
+    // so a time-out leaves the previous one there.
+    Status grab(const QRect &area);
+    // The last picture grab took, null when there is none; and its size.
+    const unsigned char *pixels() const;
+    QSize pixelsSize() const { return m_pixelsSize; }
+    // grab, then a copy into dest with the fourth byte set opaque (BGRA).
     Status getFrame(unsigned char *dest, const QRect &area);
     void setDrawCursor(bool draw) { m_drawCursor = draw; }
 
@@ -60,5 +69,6 @@ private:
     bool m_initialized = false;
     bool m_changePending = true;
     QPoint m_lastPointer{-1, -1};
+    QSize m_pixelsSize;
     bool m_drawCursor = true;
 };

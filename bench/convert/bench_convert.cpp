@@ -1,4 +1,5 @@
-// Per-frame BGRA -> YUV420P conversion times of both converter methods, and
+// Per-frame BGRA -> YUV420P conversion times of both converter methods (libyuv
+// in one call and in bands on the converter's threads), and
 // of the whole encode step (conversion and x264) for scrolling content.
 // Usage: castwell_bench_convert [frames per measurement, default 300]
 
@@ -104,13 +105,16 @@ int main(int argc, char **argv)
         const int height = size[1];
         const std::vector<unsigned char> frame = makeFrame(width, height);
         FrameConverter swscale(width, height, width, height, FrameConverter::Method::Swscale);
-        FrameConverter libyuv(width, height, width, height, FrameConverter::Method::Libyuv);
+        FrameConverter libyuv(width, height, width, height, FrameConverter::Method::Libyuv, 1);
+        FrameConverter banded(width, height, width, height, FrameConverter::Method::Libyuv);
         const Timing s = measure(swscale, frame, width, height, frames);
         const Timing l = measure(libyuv, frame, width, height, frames);
+        const Timing b = measure(banded, frame, width, height, frames);
         char label[32];
         std::snprintf(label, sizeof label, "%dx%d", width, height);
         std::printf("%-10s %-8s %10.3f %10.3f\n", label, "swscale", s.medianMs, s.p99Ms);
         std::printf("%-10s %-8s %10.3f %10.3f\n", label, "libyuv", l.medianMs, l.p99Ms);
+        std::printf("%-10s %-8s %10.3f %10.3f   (%d bands)\n", label, "banded", b.medianMs, b.p99Ms, banded.bands());
         std::printf("%-10s swscale / libyuv median ratio %.2f\n", label, s.medianMs / l.medianMs);
     }
     const Timing e = measureEncode(1920, 1080, frames);

@@ -2,7 +2,9 @@
 // prints the frame rate, the time of each step per frame, the latency up to
 // the decoded picture, CPU and memory, beside the same figures of
 // `ffmpeg -f x11grab ... -c:v libx264 -preset superfast -tune zerolatency`
-// on the same display. Once on all cores, once on two.
+// on the same display. Once on all cores, once on two; every setup is run
+// --repeats times (default 3), ours and the reference in turn, and each figure
+// is printed as the median of the repeats with their range.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -362,46 +365,119 @@ QString num(double v, int decimals = 1)
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
 }
 
-QString pair(const Spread &s)
+// The median of the repeats of one figure with their range, so that one
+// noisy run shows as a wide range instead of deciding the figure.
+struct Repeated {
+    double median = NAN;
+    double low = NAN;
+    double high = NAN;
+};
+
+Repeated repeated(std::vector<double> values)
 {
-    return num(s.median, 2) + QStringLiteral(" / ") + num(s.p99, 2);
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
+    Repeated r;
+    if (values.empty())
+        return r;
+    std::sort(values.begin(), values.end());
+    r.median = values[values.size() / 2];
+    r.low = values.front();
+    r.high = values.back();
+    return r;
 }
 
-void printTable(const QString &title, const std::vector<Setup> &setups, const std::vector<Result> &ours,
-                const std::vector<Result> &theirs)
+QString cell(const Repeated &r, int decimals)
+{
+    if (std::isnan(r.median))
+        return QStringLiteral("-");
+    return QStringLiteral("%1 [%2-%3]").arg(num(r.median, decimals), num(r.low, decimals), num(r.high, decimals));
+}
+
+// One setup's runs: ours and the reference's, paired by repeat.
+struct Runs {
+    std::vector<Result> ours;
+    std::vector<Result> theirs;
+
+    Repeated of(const std::vector<Result> &results, const std::function<double(const Result &)> &figure) const
+    {
+        std::vector<double> values;
+        for (const Result &r : results)
+            values.push_back(figure(r));
+        return repeated(values);
+    }
+    Repeated ratio(const std::function<double(const Result &)> &figure) const
+    {
+        std::vector<double> values;
+        for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+            values.push_back(figure(ours[i]) / figure(theirs[i]));
+        return repeated(values);
+    }
+};
+
+constexpr int CellWidth = 40;
+
+void printTable(const QString &title, const std::vector<Setup> &setups, const std::vector<Runs> &runs)
 {
     std::printf("\n== %s ==\n", qPrintable(title));
-    std::printf("%-34s", "");
+    std::printf("%-34s", "median [min-max] of the repeats");
     for (const Setup &s : setups)
-        std::printf("%-22s", qPrintable(QStringLiteral("%1 @%2").arg(s.content).arg(s.fps)));
+        std::printf("%-*s", CellWidth, qPrintable(QStringLiteral("%1 @%2").arg(s.content).arg(s.fps)));
     std::printf("\n");
-    auto row = [&](const char *name, const std::function<QString(size_t)> &cell) {
+    auto row = [&](const char *name, const std::function<QString(const Runs &)> &text) {
         std::printf("%-34s", name);
-        for (size_t i = 0; i < setups.size(); ++i)
-            std::printf("%-22s", qPrintable(cell(i)));
+        for (const Runs &r : runs)
+            std::printf("%-*s", CellWidth, qPrintable(text(r)));
         std::printf("\n");
     };
-    row("fps ours / ffmpeg", [&](size_t i) { return num(ours[i].fps) + " / " + num(theirs[i].fps); });
-    row("fps ratio ours/ffmpeg", [&](size_t i) { return num(ours[i].fps / theirs[i].fps, 2); });
-    row("capture ms med / p99", [&](size_t i) { return pair(ours[i].capture); });
-    row("convert ms med / p99", [&](size_t i) { return pair(ours[i].convert); });
-    row("encode ms med / p99", [&](size_t i) { return pair(ours[i].encode); });
-    row("send ms med / p99", [&](size_t i) { return pair(ours[i].send); });
-    row("frame in hand->wire ms med / p99", [&](size_t i) { return pair(ours[i].inHandToWire); });
-    row("capture start->wire ms med / p99", [&](size_t i) { return pair(ours[i].startToWire); });
-    row("capture start->decoded med / p99", [&](size_t i) { return pair(ours[i].toDecoded); });
-    row("CPU ms/frame ours / ffmpeg", [&](size_t i) {
-        return num(ours[i].cpuMsPerFrame, 2) + " / " + num(theirs[i].cpuMsPerFrame, 2);
-    });
-    row("CPU ratio ours/ffmpeg", [&](size_t i) { return num(ours[i].cpuMsPerFrame / theirs[i].cpuMsPerFrame, 2); });
-    row("VmHWM MB ours / ffmpeg", [&](size_t i) { return num(ours[i].hwmMb, 0) + " / " + num(theirs[i].hwmMb, 0); });
-    row("VmRSS MB start -> end (ours)",
-        [&](size_t i) { return num(ours[i].rssStartMb, 0) + " -> " + num(ours[i].rssEndMb, 0); });
+    auto ours = [](const std::function<double(const Result &)> &figure, int decimals) {
+        return [figure, decimals](const Runs &r) { return cell(r.of(r.ours, figure), decimals); };
+    };
+    auto spreadRow = [&](const char *name, Spread Result::*member) {
+        row(name, [member](const Runs &r) {
+            return cell(r.of(r.ours, [member](const Result &x) { return (x.*member).median; }), 2) + QStringLiteral(" / ")
+                + cell(r.of(r.ours, [member](const Result &x) { return (x.*member).p99; }), 1);
+        });
+    };
+    const auto fps = [](const Result &r) { return r.fps; };
+    const auto cpu = [](const Result &r) { return r.cpuMsPerFrame; };
+    row("fps ours", ours(fps, 1));
+    row("fps ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, fps), 1); });
+    row("fps ratio ours/ffmpeg", [&](const Runs &r) { return cell(r.ratio(fps), 2); });
+    spreadRow("capture ms med / p99", &Result::capture);
+    spreadRow("convert ms med / p99", &Result::convert);
+    spreadRow("encode ms med / p99", &Result::encode);
+    spreadRow("send ms med / p99", &Result::send);
+    spreadRow("frame in hand->wire ms med / p99", &Result::inHandToWire);
+    spreadRow("capture start->wire ms med / p99", &Result::startToWire);
+    spreadRow("capture start->decoded med / p99", &Result::toDecoded);
+    row("CPU ms/frame ours", ours(cpu, 2));
+    row("CPU ms/frame ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, cpu), 2); });
+    row("CPU ratio ours/ffmpeg", [&](const Runs &r) { return cell(r.ratio(cpu), 2); });
+    row("VmHWM MB ours", ours([](const Result &r) { return r.hwmMb; }, 0));
+    row("VmHWM MB ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, [](const Result &x) { return x.hwmMb; }), 0); });
+    row("VmRSS MB start (ours)", ours([](const Result &r) { return r.rssStartMb; }, 0));
+    row("VmRSS MB end (ours)", ours([](const Result &r) { return r.rssEndMb; }, 0));
     for (size_t i = 0; i < setups.size(); ++i) {
-        if (!ours[i].problem.isEmpty() || !theirs[i].problem.isEmpty())
-            std::printf("  note %s @%d: %s %s\n", qPrintable(setups[i].content), setups[i].fps,
-                        qPrintable(ours[i].problem), qPrintable(theirs[i].problem));
+        for (size_t k = 0; k < runs[i].ours.size(); ++k) {
+            const QString ourProblem = runs[i].ours[k].problem;
+            const QString theirProblem = k < runs[i].theirs.size() ? runs[i].theirs[k].problem : QString();
+            if (!ourProblem.isEmpty() || !theirProblem.isEmpty())
+                std::printf("  note %s @%d run %zu: %s %s\n", qPrintable(setups[i].content), setups[i].fps, k + 1,
+                            qPrintable(ourProblem), qPrintable(theirProblem));
+        }
     }
+    // One line to compare runs by.
+    std::printf("summary %s:", qPrintable(title));
+    for (size_t i = 0; i < setups.size(); ++i) {
+        const Runs &r = runs[i];
+        std::printf(" | %s@%d fps %s (ffmpeg %s), hand->wire p50 %s p99 %s, CPU ratio %s",
+                    qPrintable(setups[i].content), setups[i].fps, qPrintable(cell(r.of(r.ours, fps), 1)),
+                    qPrintable(cell(r.of(r.theirs, fps), 1)),
+                    qPrintable(cell(r.of(r.ours, [](const Result &x) { return x.inHandToWire.median; }), 2)),
+                    qPrintable(cell(r.of(r.ours, [](const Result &x) { return x.inHandToWire.p99; }), 1)),
+                    qPrintable(cell(r.ratio(cpu), 2)));
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -425,16 +501,23 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int seconds = 15;
     int memorySeconds = 60;
+    int repeats = 3;
+    QStringList only;
     const QStringList a = app.arguments();
     for (int i = 1; i + 1 < a.size(); ++i) {
         if (a[i] == QLatin1String("--seconds"))
             seconds = a[i + 1].toInt();
         else if (a[i] == QLatin1String("--memory-seconds"))
             memorySeconds = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--repeats"))
+            repeats = std::max(1, a[i + 1].toInt());
+        else if (a[i] == QLatin1String("--setups"))
+            only = a[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
 
     const int cores = QThread::idealThreadCount();
-    std::printf("bench_video: %d cores, %d s per run, display %s\n", cores, seconds, qPrintable(qEnvironmentVariable("DISPLAY")));
+    std::printf("bench_video: %d cores, %d s per run, %d repeats, display %s\n", cores, seconds, repeats,
+                qPrintable(qEnvironmentVariable("DISPLAY")));
     struct Pinning {
         QString title, cast, other;
     };
@@ -446,15 +529,22 @@ int main(int argc, char *argv[])
     for (const Pinning &p : pinnings) {
         std::vector<Setup> setups;
         for (const char *content : {"scroll", "noise"}) {
-            for (int fps : {30, 60})
-                setups.push_back({QString::fromLatin1(content), fps, p.cast, p.other});
+            for (int fps : {30, 60}) {
+                const QString name = QStringLiteral("%1@%2").arg(QLatin1String(content)).arg(fps);
+                if (only.isEmpty() || only.contains(name))
+                    setups.push_back({QString::fromLatin1(content), fps, p.cast, p.other});
+            }
         }
-        std::vector<Result> ours, theirs;
-        for (const Setup &s : setups) {
-            ours.push_back(runCast(s, seconds));
-            theirs.push_back(runReference(s, seconds));
+        // Ours and the reference take turns, so that a burst of load on the
+        // machine falls on both.
+        std::vector<Runs> runs(setups.size());
+        for (int k = 0; k < repeats; ++k) {
+            for (size_t i = 0; i < setups.size(); ++i) {
+                runs[i].ours.push_back(runCast(setups[i], seconds));
+                runs[i].theirs.push_back(runReference(setups[i], seconds));
+            }
         }
-        printTable(p.title, setups, ours, theirs);
+        printTable(p.title, setups, runs);
     }
 
     if (memorySeconds > 0) {
