@@ -174,6 +174,13 @@ private slots:
         QTest::newRow("split replies") << Row{{"--fault", "split"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("big reply body") << Row{{"--fault", "big-body"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("session closed") << Row{{"--fault", "close-session"}, 5000, 1000, Expect::Nothing};
+        QTest::newRow("property-list bomb") << Row{{"--fault", "plist-bomb"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("replies byte by byte") << Row{{"--fault", "trickle"}, 2000, 1000, Expect::Nothing};
+        QTest::newRow("replies with other CSeq") << Row{{"--fault", "cseq-ahead"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("wheel flood") << Row{{"--control-flood", "wheel:1000"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("control flood") << Row{{"--control-flood", "random:1000000"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("command line without end")
+            << Row{{"--command-flood", "10000000"}, 3000, 1000, Expect::NoReconnect};
     }
 
     void clientSurvivesTheReceiver()
