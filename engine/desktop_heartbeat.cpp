@@ -6,6 +6,7 @@
 #include "MachineIdentity.h"
 #include "QsLog.h"
 #include "ReplyReader.h"
+#include "StoppableConnect.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -54,7 +55,7 @@ void desktop_heartbeat::run()
         socket.setReadBufferSize(MaxReadBuffer);
         socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
         int failures = 0;
-        if (socket.waitForConnected(ConnectTimeoutMs)) {
+        if (StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
             while (isWorking()) {
                 if (beaten && quint32(tickCountMs() - lastBeat) < quint32(IntervalMs)) {
                     QThread::msleep(SleepMs);

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Monitors.h"
 #include "PieceWriter.h"
+#include "StoppableConnect.h"
 #include "XcbConnection.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
@@ -98,11 +99,14 @@ void desktop_namager::doWork()
     m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     connect(m_socket, SIGNAL(error(QAbstractSocket::SocketError)), this,
             SLOT(OnSocketError(QAbstractSocket::SocketError)));
+    // The receiver sends nothing on this channel; whatever it sends anyway is
+    // dropped as the write waits see it, so it never piles up here.
+    connect(m_socket, &QIODevice::readyRead, m_socket, [socket = m_socket] { socket->skip(socket->bytesAvailable()); });
     m_socket->connectToHost(m_address, VideoPort, QIODevice::ReadWrite);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_lastStatistics = tickCountMs();
 
-    if (!m_socket->waitForConnected(ConnectTimeoutMs)) {
+    if (!StoppableConnect::wait(*m_socket, ConnectTimeoutMs, [this] { return !m_flags.stopRequested(); })) {
         m_status.store(StatusConnectFailed);
         QThread::msleep(40);
     } else {

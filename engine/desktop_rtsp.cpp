@@ -10,6 +10,7 @@
 #include "ScreenTopology.h"
 #include "SessionPlist.h"
 #include "Settings.h"
+#include "StoppableConnect.h"
 #include "desktop_audio.h"
 #include "desktop_control.h"
 #include "desktop_mouse.h"
@@ -101,7 +102,7 @@ void desktop_rtsp::doWork()
         // Whatever the receiver floods us with waits in the system, not here.
         socket->setReadBufferSize(MaxReadBuffer);
         socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
-        if (socket->waitForConnected(ConnectTimeoutMs)) {
+        if (StoppableConnect::wait(*socket, ConnectTimeoutMs, [this] { return !flags.stopRequested(); })) {
             startMirror();
             keepAliveFailures = 0;
             CSeq = 0;

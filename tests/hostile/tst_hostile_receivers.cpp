@@ -35,6 +35,9 @@ struct Row {
     // From SIGTERM to the client's exit.
     int stopBoundMs = 1000;
     Expect expect = Expect::Nothing;
+    // Cast to an address of the lab that nobody holds: every connect hangs
+    // until the address is found unreachable.
+    bool nobodyThere = false;
 };
 
 // Slack on every stop bound for a loaded machine.
@@ -174,6 +177,7 @@ private slots:
         QTest::newRow("split replies") << Row{{"--fault", "split"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("big reply body") << Row{{"--fault", "big-body"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("session closed") << Row{{"--fault", "close-session"}, 5000, 1000, Expect::Nothing};
+        QTest::newRow("receiver gone") << Row{{}, 1500, 1000, Expect::Nothing, true};
         QTest::newRow("property-list bomb") << Row{{"--fault", "plist-bomb"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("replies byte by byte") << Row{{"--fault", "trickle"}, 2000, 1000, Expect::Nothing};
         QTest::newRow("replies with other CSeq") << Row{{"--fault", "cseq-ahead"}, 3000, 1000, Expect::NoReconnect};
@@ -192,7 +196,9 @@ private slots:
         QVERIFY2(sim.start(row.simulatorArgs), qPrintable(sim.output()));
 
         const int bound = row.stopBoundMs + StopSlackMs;
-        const CastRun run = runCast(sim.bindAddress(), row.castMs, bound + 10000);
+        const quint32 unheld = (testenv::lab::rxAddress().toIPv4Address() & ~0xFFu) | 99u;
+        const QString receiver = row.nobodyThere ? QHostAddress(unheld).toString() : sim.bindAddress();
+        const CastRun run = runCast(receiver, row.castMs, bound + 10000);
         qInfo("stopped %lld ms after SIGTERM, peak memory %lld KiB", run.stopMs, run.peakKiB);
         const QString context = QStringLiteral("%1; output:\n%2").arg(run.exitText, QString::fromLatin1(run.output));
         QVERIFY2(run.exitedCleanly, qPrintable(context));

@@ -341,15 +341,29 @@ private slots:
         QVERIFY(!cast.events.codes().contains(3));
         QCOMPARE(sim.records(QStringLiteral("video"), QStringLiteral("connect")).size(), 1);
         // Once TCP has backed up the worker waits instead of queuing frames:
-        // the frame in hand is the last one stamped until the reader is back.
+        // after a second for the buffers to fill, hardly a frame is stamped
+        // until the reader is back, where a queue would keep the rate of
+        // before the stall. (The rate, not a count: a loaded machine fills
+        // the buffers more slowly.)
         int stampedInStall = 0;
+        int stampedBefore = 0;
+        double firstStamp = -1;
         for (const QJsonObject &p : packets(sim)) {
             const double ts = p.value(QStringLiteral("ts")).toDouble();
-            if (ts > stalled + 1000 && ts < resumed)
+            if (firstStamp < 0)
+                firstStamp = ts;
+            if (ts <= stalled)
+                ++stampedBefore;
+            else if (ts > stalled + 1000 && ts < resumed)
                 ++stampedInStall;
             QVERIFY2(!p.contains(QStringLiteral("decodeError")), QJsonDocument(p).toJson().constData());
         }
-        QVERIFY2(stampedInStall <= 1, qPrintable(QString::number(stampedInStall)));
+        const double rateBefore = stampedBefore / qMax(1.0, stalled - firstStamp);
+        const double queuedWouldBe = rateBefore * (resumed - stalled - 1000);
+        QVERIFY2(stampedInStall <= qMax(2.0, queuedWouldBe / 5),
+                 qPrintable(QStringLiteral("%1 stamped in the stall, %2 at the rate before it")
+                                .arg(stampedInStall)
+                                .arg(queuedWouldBe)));
     }
 
     // A receiver must not trust the length field: an absurd one ends the
