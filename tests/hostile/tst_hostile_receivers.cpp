@@ -42,7 +42,17 @@ struct Row {
 
 // Slack on every stop bound for a loaded machine.
 constexpr int StopSlackMs = 500;
-constexpr qint64 PeakMemoryKiB = 300 * 1024;
+// Under AddressSanitizer every step is slower (the leak check at exit most of
+// all) and freed memory waits in quarantine; that build gets wider bounds for
+// what the normal build checks as stated.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SanitizedTimeFactor = 3;
+constexpr int SanitizedMemoryFactor = 2;
+#else
+constexpr int SanitizedTimeFactor = 1;
+constexpr int SanitizedMemoryFactor = 1;
+#endif
+constexpr qint64 PeakMemoryKiB = 300 * 1024 * SanitizedMemoryFactor;
 // A stop while a video write waits for the receiver.
 constexpr int WaitPendingStopMs = 3500;
 
@@ -195,7 +205,7 @@ private slots:
         sim.setInReceiverNamespace(true);
         QVERIFY2(sim.start(row.simulatorArgs), qPrintable(sim.output()));
 
-        const int bound = row.stopBoundMs + StopSlackMs;
+        const int bound = (row.stopBoundMs + StopSlackMs) * SanitizedTimeFactor;
         const quint32 unheld = (testenv::lab::rxAddress().toIPv4Address() & ~0xFFu) | 99u;
         const QString receiver = row.nobodyThere ? QHostAddress(unheld).toString() : sim.bindAddress();
         const CastRun run = runCast(receiver, row.castMs, bound + 10000);
