@@ -4,6 +4,7 @@
 #include "LabEnvironment.h"
 #include "NetworkGuard.h"
 #include "ReceiverSimulator.h"
+#include "ScreenAnimator.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -134,22 +135,6 @@ bool videoResumed(const ReceiverSimulator &sim)
     return false;
 }
 
-// Keeps the screen changing, so that video frames have weight and a receiver
-// that stops reading backs TCP up within a moment.
-struct Animator {
-    Animator()
-    {
-        process.start(testenv::binary(QStringLiteral("screen-animator")), {QStringLiteral("scroll")});
-        ready = process.waitForReadyRead(5000) && process.readAll().contains("ready");
-    }
-    ~Animator()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    bool ready = false;
-};
 
 } // namespace
 
@@ -159,14 +144,16 @@ class HostileReceiversTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Animator> animator;
+    // Keeps the screen changing, so that video frames have weight and a
+    // receiver that stops reading backs TCP up within a moment.
+    std::unique_ptr<ScreenAnimator> animator;
 
 private slots:
     void initTestCase()
     {
         CASTWELL_REQUIRE_ISOLATED_NETWORK();
-        animator = std::make_unique<Animator>();
-        QVERIFY(animator->ready);
+        animator = std::make_unique<ScreenAnimator>(QStringList{QStringLiteral("scroll")});
+        QVERIFY(animator->ready());
     }
 
     void cleanupTestCase() { animator.reset(); }

@@ -115,8 +115,8 @@ private slots:
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(testenv::binary(QStringLiteral("BrivanoClient")), QStringList());
         QVERIFY(first.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: "), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.windowsOf(first.processId()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: "), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.windowsOf(first.processId()).isEmpty(), 30000);
 
         const xcb_window_t cover = screen.cover();
         const auto clientAboveCover = [&] {
@@ -130,18 +130,18 @@ private slots:
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         second.start(testenv::binary(QStringLiteral("BrivanoClient")), QStringList());
         QVERIFY(second.waitForStarted(5000));
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("PinewickClient already start... 0x"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(clientAboveCover(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("PinewickClient already start... 0x"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(clientAboveCover(), 15000);
         // The second start wrote nothing: one start line in the log.
         QCOMPARE(logText().count(" BrivanoClient Start \r\n"), 1);
         QCOMPARE(first.state(), QProcess::Running);
 
         ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
     }
 };

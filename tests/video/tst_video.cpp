@@ -3,6 +3,7 @@
 #include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "ReceiverSimulator.h"
+#include "ScreenAnimator.h"
 #include "ScreenTopology.h"
 #include "TestEnvironment.h"
 #include "XPainter.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -37,22 +37,6 @@ struct Caster {
     char ip[32] = {};
     KSWindowParam param;
     KSWindowsSDK engine;
-};
-
-// screen-animator painting the root window until the test ends.
-struct Animator {
-    explicit Animator(const QStringList &args)
-    {
-        process.start(testenv::binary(QStringLiteral("screen-animator")), args);
-        ready = process.waitForReadyRead(5000) && process.readAll().contains("ready");
-    }
-    ~Animator()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    bool ready = false;
 };
 
 QList<QJsonObject> packets(const ReceiverSimulator &sim)
@@ -142,8 +126,8 @@ private slots:
     {
         QFETCH(QStringList, animator);
         QFETCH(QList<quint32>, expected);
-        Animator painter(animator);
-        QVERIFY(painter.ready);
+        ScreenAnimator painter(animator);
+        QVERIFY(painter.ready());
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({QStringLiteral("--sample-points"), QStringLiteral("480,270;1440,270;480,810;1440,810")}),
                  qPrintable(sim.output()));
@@ -180,8 +164,8 @@ private slots:
     // Length, type, zeros and a time stamp of this host's monotonic clock.
     void frameHeaderHasTheWireLayout()
     {
-        Animator painter({QStringLiteral("solid"), QStringLiteral("808080")});
-        QVERIFY(painter.ready);
+        ScreenAnimator painter({QStringLiteral("solid"), QStringLiteral("808080")});
+        QVERIFY(painter.ready());
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start(), qPrintable(sim.output()));
         Caster cast(address);
@@ -312,8 +296,8 @@ private slots:
     // stream down; the session stays, and pictures flow again afterwards.
     void stalledReaderSlowsTheStreamWithoutTearingItDown()
     {
-        Animator painter({QStringLiteral("scroll")});
-        QVERIFY(painter.ready);
+        ScreenAnimator painter({QStringLiteral("scroll")});
+        QVERIFY(painter.ready());
         ReceiverSimulator sim(address);
         QVERIFY2(sim.start({QStringLiteral("--video-stall"), QStringLiteral("5000@1000")}), qPrintable(sim.output()));
         EngineCaster cast(address);
