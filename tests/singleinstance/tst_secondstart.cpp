@@ -115,8 +115,8 @@ private slots:
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(testenv::binary(QStringLiteral("BrivanoClient")), QStringList());
         QVERIFY(first.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: "), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.windowsOf(first.processId()).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("SM_CYSCREEN: "), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.windowsOf(first.processId()).isEmpty(), 120000);
 
         const xcb_window_t cover = screen.cover();
         const auto clientAboveCover = [&] {

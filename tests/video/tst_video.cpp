@@ -325,11 +325,10 @@ private slots:
         QVERIFY(!cast.events.codes().contains(3));
         QCOMPARE(sim.records(QStringLiteral("video"), QStringLiteral("connect")).size(), 1);
         // Once TCP has backed up the worker waits instead of queuing frames:
-        // after a second for the buffers to fill, hardly a frame is stamped
-        // until the reader is back, where a queue would keep the rate of
-        // before the stall. (The rate, not a count: a loaded machine fills
-        // the buffers more slowly.)
-        int stampedInStall = 0;
+        // in the stall's last second (the buffers have long been full by
+        // then, however loaded the machine) hardly a frame is stamped, where
+        // a queue would keep the rate of before the stall.
+        int stampedLate = 0;
         int stampedBefore = 0;
         double firstStamp = -1;
         for (const QJsonObject &p : packets(sim)) {
@@ -338,16 +337,15 @@ private slots:
                 firstStamp = ts;
             if (ts <= stalled)
                 ++stampedBefore;
-            else if (ts > stalled + 1000 && ts < resumed)
-                ++stampedInStall;
+            else if (ts > resumed - 1000 && ts < resumed)
+                ++stampedLate;
             QVERIFY2(!p.contains(QStringLiteral("decodeError")), QJsonDocument(p).toJson().constData());
         }
-        const double rateBefore = stampedBefore / qMax(1.0, stalled - firstStamp);
-        const double queuedWouldBe = rateBefore * (resumed - stalled - 1000);
-        QVERIFY2(stampedInStall <= qMax(2.0, queuedWouldBe / 5),
-                 qPrintable(QStringLiteral("%1 stamped in the stall, %2 at the rate before it")
-                                .arg(stampedInStall)
-                                .arg(queuedWouldBe)));
+        const double perSecondBefore = 1000 * stampedBefore / qMax(1.0, stalled - firstStamp);
+        QVERIFY2(stampedLate <= qMax(2.0, perSecondBefore / 5),
+                 qPrintable(QStringLiteral("%1 stamped in the stall's last second, %2 a second before it")
+                                .arg(stampedLate)
+                                .arg(perSecondBefore)));
     }
 
     // A receiver must not trust the length field: an absurd one ends the
