@@ -44,7 +44,9 @@ public:
         return w;
     }
 
-    // The viewable top-level windows, bottom first.
+    // The viewable, window-managed top-level windows, bottom first. Popup
+    // menus are left out: they are override-redirect, and the client shows
+    // and hides two of them while it starts, which would pass for its window.
     QList<xcb_window_t> stacking()
     {
         QList<xcb_window_t> out;
@@ -55,7 +57,7 @@ public:
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_window_attributes_reply_t *a
                 = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr);
-            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect)
                 out.append(children[i]);
             std::free(a);
         }
