@@ -1,10 +1,11 @@
 // Casts moving 1080p content with castwell-cast to the receiver simulator and
 // prints the frame rate, the time of each step per frame, the latency up to
 // the decoded picture, CPU and memory, beside the same figures of
-// `ffmpeg -f x11grab ... -c:v libx264 -preset superfast -tune zerolatency`
-// on the same display. Once on all cores, once on two; every setup is run
-// --repeats times (default 3), ours and the reference in turn, and each figure
-// is printed as the median of the repeats with their range.
+// `ffmpeg -f x11grab ... -c:v libx264` with the cast's encoder settings on the
+// same display, and beside libx264 alone on the same pictures (the floor of
+// any cast with those settings). Once on all cores, once on two; every setup
+// is run --repeats times (default 3), ours and the references in turn, and
+// each figure is printed as the median of the repeats with their range.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include "VideoEncoderParameters.h"
+#include "VideoSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,6 +124,17 @@ public:
             m_process.waitForReadyRead(50);
         }
         return false;
+    }
+    bool waitForExit(int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_process.state() == QProcess::Running && t.elapsed() < timeoutMs) {
+            pump();
+            m_process.waitForFinished(50);
+        }
+        pump();
+        return m_process.state() == QProcess::NotRunning && m_process.exitCode() == 0;
     }
     void stop()
     {
@@ -320,31 +335,10 @@ Progress latestProgress(const QByteArray &out, qint64 atUs)
     return p;
 }
 
-Result runReference(const Setup &s, int seconds)
+// Frame rate, CPU per frame and memory of a running ffmpeg over `seconds`,
+// after two seconds to settle.
+void measureFfmpeg(Child &ffmpeg, const std::vector<Child *> &all, int seconds, Result &r)
 {
-    Result r;
-    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                   s.otherCpus);
-    if (!animator.waitForOutput("ready", 5000)) {
-        r.problem = QStringLiteral("animator did not start");
-        return r;
-    }
-    const QString display = qEnvironmentVariable("DISPLAY");
-    Child ffmpeg(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"), QStringLiteral("-loglevel"),
-                  QStringLiteral("error"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                  QStringLiteral("-stats_period"), QStringLiteral("0.1"), QStringLiteral("-f"),
-                  QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(s.fps),
-                  QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"), display,
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                  QStringLiteral("superfast"), QStringLiteral("-tune"), QStringLiteral("zerolatency"),
-                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-                 s.castCpus);
-    if (!ffmpeg.waitForOutput("frame=", 10000)) {
-        r.problem = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
-        return r;
-    }
-    const std::vector<Child *> all{&animator, &ffmpeg};
     pass(2000, all);
     const Progress p0 = latestProgress(ffmpeg.out(), steadyMicros());
     const double cpu0 = cpuSeconds(ffmpeg.pid());
@@ -357,6 +351,120 @@ Result runReference(const Setup &s, int seconds)
     const qint64 frames = p1.frame - p0.frame;
     r.fps = frames / ((p1.atUs - p0.atUs) / 1e6);
     r.cpuMsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1000 / frames : NAN;
+}
+
+// Cores in a taskset list such as "0,1" or "2-7"; all of them when empty.
+int coreCount(const QString &cpus)
+{
+    if (cpus.isEmpty())
+        return QThread::idealThreadCount();
+    int n = 0;
+    for (const QString &part : cpus.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        n += range.size() == 2 ? range[1].toInt() - range[0].toInt() + 1 : 1;
+    }
+    return n;
+}
+
+// libx264 as the cast opens it: the engine's defaults for the Video group at
+// this frame rate on a 1920x1080 primary screen, 4:2:0, one slice thread per
+// core the process may use. Without these ffmpeg would encode 4:4:4 at CRF 23
+// with frame threads, which is not the same work.
+QStringList referenceEncoderArgs(const Setup &s)
+{
+    QTemporaryDir dir;
+    const QString iniPath = dir.filePath(QStringLiteral("Kestro.ini"));
+    QFile ini(iniPath);
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(s.fps).toLatin1());
+    ini.close();
+    const VideoSettings v = VideoSettings::load(iniPath, QSize(1920, 1080));
+    const int bitrate = int(v.bitrate);
+    const auto number = [](qint64 n) { return QString::number(n); };
+    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("superfast"),
+            QStringLiteral("-tune"), QStringLiteral("zerolatency"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), QStringLiteral("-b:v"), number(bitrate), QStringLiteral("-maxrate"),
+            number(clampedVideoRate(bitrate, v.rcMaxRateFactor)), QStringLiteral("-bufsize"),
+            number(clampedVideoRate(bitrate, v.rcBufferSizeFactor)), QStringLiteral("-g"),
+            number(clampedVideoGopSize(v.gopSize)), QStringLiteral("-keyint_min"), number(v.frameRate),
+            QStringLiteral("-qblur"), QString::number(double(v.qblur)), QStringLiteral("-qcomp"),
+            QString::number(double(v.qcompress)), QStringLiteral("-refs"), QStringLiteral("1"), QStringLiteral("-bf"),
+            QStringLiteral("0"), QStringLiteral("-threads"), number(coreCount(s.castCpus)),
+            QStringLiteral("-thread_type"), QStringLiteral("slice"), QStringLiteral("-flags"),
+            QStringLiteral("+low_delay+global_header"), QStringLiteral("-flags2"), QStringLiteral("+fast")};
+}
+
+Result runReference(const Setup &s, int seconds)
+{
+    Result r;
+    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                   s.otherCpus);
+    if (!animator.waitForOutput("ready", 5000)) {
+        r.problem = QStringLiteral("animator did not start");
+        return r;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QStringList input{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                            QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-progress"),
+                            QStringLiteral("pipe:1"), QStringLiteral("-stats_period"), QStringLiteral("0.1"),
+                            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+                            QString::number(s.fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
+                            QStringLiteral("-i"), display};
+    Child ffmpeg(QStringLiteral("ffmpeg"),
+                 input + referenceEncoderArgs(s) + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                 s.castCpus);
+    if (!ffmpeg.waitForOutput("frame=", 10000)) {
+        r.problem = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
+        return r;
+    }
+    measureFfmpeg(ffmpeg, {&animator, &ffmpeg}, seconds, r);
+    return r;
+}
+
+// libx264 alone on pictures of the same content: two seconds of the
+// animator grabbed once as 4:2:0 into memory, then encoded in a loop, paced at
+// the setup's rate, with the cast's settings on the cast's cores. What the
+// cast spends above this is its own capture, conversion and sending.
+Result runEncoderAlone(const Setup &s, int seconds)
+{
+    Result r;
+    QTemporaryDir dir(QStringLiteral("/dev/shm/bench_video.XXXXXX"));
+    const QString frames = dir.filePath(QStringLiteral("frames.yuv"));
+    const QStringList raw{QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-video_size"),
+                          QStringLiteral("1920x1080"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    {
+        Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                       s.otherCpus);
+        if (!animator.waitForOutput("ready", 5000)) {
+            r.problem = QStringLiteral("animator did not start");
+            return r;
+        }
+        Child grab(QStringLiteral("ffmpeg"),
+                   QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                               QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                               QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-video_size"),
+                               QStringLiteral("1920x1080"), QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"),
+                               QStringLiteral("-frames:v"), QString::number(2 * s.fps)}
+                       + raw + QStringList{QStringLiteral("-y"), frames});
+        if (!grab.waitForExit(15000) || QFileInfo(frames).size() < qint64(1920) * 1080 * 3 / 2 * s.fps) {
+            r.problem = QStringLiteral("grab: ") + QString::fromLocal8Bit(grab.err()).right(400);
+            return r;
+        }
+    }
+    Child ffmpeg(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                             QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-progress"),
+                             QStringLiteral("pipe:1"), QStringLiteral("-stats_period"), QStringLiteral("0.1"),
+                             QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1")}
+                     + raw
+                     + QStringList{QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-i"), frames}
+                     + referenceEncoderArgs(s) + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                 s.castCpus);
+    if (!ffmpeg.waitForOutput("frame=", 10000)) {
+        r.problem = QStringLiteral("ffmpeg alone: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
+        return r;
+    }
+    measureFfmpeg(ffmpeg, {&ffmpeg}, seconds, r);
     return r;
 }
 
@@ -393,10 +501,12 @@ QString cell(const Repeated &r, int decimals)
     return QStringLiteral("%1 [%2-%3]").arg(num(r.median, decimals), num(r.low, decimals), num(r.high, decimals));
 }
 
-// One setup's runs: ours and the reference's, paired by repeat.
+// One setup's runs: ours, the reference's and the encoder's alone, paired by
+// repeat.
 struct Runs {
     std::vector<Result> ours;
     std::vector<Result> theirs;
+    std::vector<Result> alone;
 
     Repeated of(const std::vector<Result> &results, const std::function<double(const Result &)> &figure) const
     {
@@ -405,11 +515,20 @@ struct Runs {
             values.push_back(figure(r));
         return repeated(values);
     }
-    Repeated ratio(const std::function<double(const Result &)> &figure) const
+    Repeated ratio(const std::function<double(const Result &)> &figure) const { return ratio(ours, theirs, figure); }
+    static Repeated ratio(const std::vector<Result> &a, const std::vector<Result> &b,
+                          const std::function<double(const Result &)> &figure)
     {
         std::vector<double> values;
-        for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
-            values.push_back(figure(ours[i]) / figure(theirs[i]));
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            values.push_back(figure(a[i]) / figure(b[i]));
+        return repeated(values);
+    }
+    Repeated aboveAlone(const std::function<double(const Result &)> &figure) const
+    {
+        std::vector<double> values;
+        for (size_t i = 0; i < ours.size() && i < alone.size(); ++i)
+            values.push_back(figure(ours[i]) - figure(alone[i]));
         return repeated(values);
     }
 };
@@ -453,6 +572,9 @@ void printTable(const QString &title, const std::vector<Setup> &setups, const st
     row("CPU ms/frame ours", ours(cpu, 2));
     row("CPU ms/frame ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, cpu), 2); });
     row("CPU ratio ours/ffmpeg", [&](const Runs &r) { return cell(r.ratio(cpu), 2); });
+    row("CPU ms/frame x264 alone", [&](const Runs &r) { return cell(r.of(r.alone, cpu), 2); });
+    row("CPU ratio x264 alone/ffmpeg", [&](const Runs &r) { return cell(Runs::ratio(r.alone, r.theirs, cpu), 2); });
+    row("CPU ms/frame ours above alone", [&](const Runs &r) { return cell(r.aboveAlone(cpu), 2); });
     row("VmHWM MB ours", ours([](const Result &r) { return r.hwmMb; }, 0));
     row("VmHWM MB ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, [](const Result &x) { return x.hwmMb; }), 0); });
     row("VmRSS MB start (ours)", ours([](const Result &r) { return r.rssStartMb; }, 0));
@@ -461,21 +583,22 @@ void printTable(const QString &title, const std::vector<Setup> &setups, const st
         for (size_t k = 0; k < runs[i].ours.size(); ++k) {
             const QString ourProblem = runs[i].ours[k].problem;
             const QString theirProblem = k < runs[i].theirs.size() ? runs[i].theirs[k].problem : QString();
-            if (!ourProblem.isEmpty() || !theirProblem.isEmpty())
-                std::printf("  note %s @%d run %zu: %s %s\n", qPrintable(setups[i].content), setups[i].fps, k + 1,
-                            qPrintable(ourProblem), qPrintable(theirProblem));
+            const QString aloneProblem = k < runs[i].alone.size() ? runs[i].alone[k].problem : QString();
+            if (!ourProblem.isEmpty() || !theirProblem.isEmpty() || !aloneProblem.isEmpty())
+                std::printf("  note %s @%d run %zu: %s %s %s\n", qPrintable(setups[i].content), setups[i].fps, k + 1,
+                            qPrintable(ourProblem), qPrintable(theirProblem), qPrintable(aloneProblem));
         }
     }
     // One line to compare runs by.
     std::printf("summary %s:", qPrintable(title));
     for (size_t i = 0; i < setups.size(); ++i) {
         const Runs &r = runs[i];
-        std::printf(" | %s@%d fps %s (ffmpeg %s), hand->wire p50 %s p99 %s, CPU ratio %s",
+        std::printf(" | %s@%d fps %s (ffmpeg %s), hand->wire p50 %s p99 %s, CPU ratio %s (x264 alone %s)",
                     qPrintable(setups[i].content), setups[i].fps, qPrintable(cell(r.of(r.ours, fps), 1)),
                     qPrintable(cell(r.of(r.theirs, fps), 1)),
                     qPrintable(cell(r.of(r.ours, [](const Result &x) { return x.inHandToWire.median; }), 2)),
                     qPrintable(cell(r.of(r.ours, [](const Result &x) { return x.inHandToWire.p99; }), 1)),
-                    qPrintable(cell(r.ratio(cpu), 2)));
+                    qPrintable(cell(r.ratio(cpu), 2)), qPrintable(cell(Runs::ratio(r.alone, r.theirs, cpu), 2)));
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -504,15 +627,21 @@ int main(int argc, char *argv[])
     int repeats = 3;
     QStringList only;
     const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); ++i) {
-        if (a[i] == QLatin1String("--seconds"))
-            seconds = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--memory-seconds"))
-            memorySeconds = a[i + 1].toInt();
-        else if (a[i] == QLatin1String("--repeats"))
-            repeats = std::max(1, a[i + 1].toInt());
-        else if (a[i] == QLatin1String("--setups"))
-            only = a[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int i = 1; i < a.size(); i += 2) {
+        const QString value = i + 1 < a.size() ? a[i + 1] : QString();
+        if (a[i] == QLatin1String("--seconds") && !value.isEmpty())
+            seconds = value.toInt();
+        else if (a[i] == QLatin1String("--memory-seconds") && !value.isEmpty())
+            memorySeconds = value.toInt();
+        else if (a[i] == QLatin1String("--repeats") && !value.isEmpty())
+            repeats = std::max(1, value.toInt());
+        else if (a[i] == QLatin1String("--setups") && !value.isEmpty())
+            only = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else {
+            std::fprintf(stderr, "usage: bench_video [--seconds N] [--memory-seconds N] [--repeats N] "
+                                 "[--setups scroll@30,scroll@60,noise@30,noise@60]\n");
+            return 2;
+        }
     }
 
     const int cores = QThread::idealThreadCount();
@@ -542,6 +671,7 @@ int main(int argc, char *argv[])
             for (size_t i = 0; i < setups.size(); ++i) {
                 runs[i].ours.push_back(runCast(setups[i], seconds));
                 runs[i].theirs.push_back(runReference(setups[i], seconds));
+                runs[i].alone.push_back(runEncoderAlone(setups[i], seconds));
             }
         }
         printTable(p.title, setups, runs);
