@@ -432,13 +432,15 @@ Result runEncoderAlone(const Setup &s, int seconds)
     const QString frames = dir.filePath(QStringLiteral("frames.yuv"));
     const QStringList raw{QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-video_size"),
                           QStringLiteral("1920x1080"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    // The animator keeps drawing while the encoder runs, so that the machine
+    // carries the same load as in the other two runs.
+    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                   s.otherCpus);
+    if (!animator.waitForOutput("ready", 5000)) {
+        r.problem = QStringLiteral("animator did not start");
+        return r;
+    }
     {
-        Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                       s.otherCpus);
-        if (!animator.waitForOutput("ready", 5000)) {
-            r.problem = QStringLiteral("animator did not start");
-            return r;
-        }
         Child grab(QStringLiteral("ffmpeg"),
                    QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                                QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
@@ -464,7 +466,7 @@ Result runEncoderAlone(const Setup &s, int seconds)
         r.problem = QStringLiteral("ffmpeg alone: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
         return r;
     }
-    measureFfmpeg(ffmpeg, {&ffmpeg}, seconds, r);
+    measureFfmpeg(ffmpeg, {&animator, &ffmpeg}, seconds, r);
     return r;
 }
 
