@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Row {
     QStringList simulatorArgs;
     // SIGTERM goes to the client after this long.
     int castMs = 3000;
-    // From SIGTERM to the client's exit.
+    // From SIGTERM to the client's "stopped" line (the engine has stopped).
     int stopBoundMs = 1000;
     Expect expect = Expect::Nothing;
     // Cast to an address of the lab that nobody holds: every connect hangs
@@ -43,15 +44,18 @@ struct Row {
 
 // Slack on every stop bound for a loaded machine.
 constexpr int StopSlackMs = 500;
-// Under AddressSanitizer every step is slower (the leak check at exit most of
-// all) and freed memory waits in quarantine; that build gets wider bounds for
-// what the normal build checks as stated.
+// Under AddressSanitizer every step is slower, the leak check scans the whole
+// heap between the "stopped" line and the exit, and freed memory waits in
+// quarantine; that build gets wider bounds for what the normal build checks
+// as stated.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int SanitizedTimeFactor = 3;
 constexpr int SanitizedMemoryFactor = 2;
+constexpr int ExitAfterStoppedMs = 15000;
 #else
 constexpr int SanitizedTimeFactor = 1;
 constexpr int SanitizedMemoryFactor = 1;
+constexpr int ExitAfterStoppedMs = 500;
 #endif
 constexpr qint64 PeakMemoryKiB = 300 * 1024 * SanitizedMemoryFactor;
 // A stop while a video write waits for the receiver.
@@ -68,37 +72,62 @@ qint64 peakMemoryKiB(qint64 pid)
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
-// The client's run: its output, peak memory and how long it took to stop.
+// The client's run: its output, peak memory, and how long after SIGTERM it
+// printed "stopped" and exited.
 struct CastRun {
     QByteArray output;
     qint64 peakKiB = 0;
-    qint64 stopMs = -1;
+    qint64 stoppedMs = -1;
+    qint64 exitMs = -1;
     bool exitedCleanly = false;
     QString exitText;
 };
 
-CastRun runCast(const QString &receiver, int castMs, int stopWaitMs)
+// Whether the process has its SIGTERM handler in place (SigCgt in /proc).
+bool catchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("SigCgt:\\s*([0-9a-f]+)")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() && (m.captured(1).toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1u);
+}
+
+// Start-up on a loaded machine (the sanitizer job runs many tests at once)
+// may take seconds; the row's cast time counts from when the client is ready.
+constexpr int StartUpLimitMs = 30000;
+
+// sessionFirst: the row's cast time counts from the session's event 0.
+CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessionFirst)
 {
     CastRun run;
     QProcess cast;
     // --seconds only as a back-stop: the row ends it with SIGTERM.
     cast.start(testenv::binary(QStringLiteral("castwell-cast")),
                {QStringLiteral("--receiver"), receiver, QStringLiteral("--seconds"),
-                QString::number(castMs / 1000 + 60)});
+                QString::number((castMs + StartUpLimitMs) / 1000 + 60)});
     if (!cast.waitForStarted(5000)) {
         run.exitText = cast.errorString();
         return run;
     }
     const qint64 pid = cast.processId();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < castMs && cast.state() == QProcess::Running) {
-        run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
-        cast.waitForFinished(100);
-    }
+    const auto waitWhile = [&](int ms, const std::function<bool()> &more) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && cast.state() == QProcess::Running && more()) {
+            run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
+            cast.waitForFinished(20);
+            run.output += cast.readAllStandardOutput();
+        }
+    };
+    waitWhile(StartUpLimitMs, [&] { return !catchesSigterm(pid); });
+    if (sessionFirst)
+        waitWhile(StartUpLimitMs, [&] { return !run.output.contains("event 0 -\n"); });
+    waitWhile(castMs, [] { return true; });
     if (cast.state() != QProcess::Running) {
-        run.exitText = QStringLiteral("ended by itself after %1 ms").arg(clock.elapsed());
-        run.output = cast.readAllStandardOutput();
+        run.exitText = QStringLiteral("ended by itself");
+        run.output += cast.readAllStandardOutput();
         return run;
     }
     ::kill(pid_t(pid), SIGTERM);
@@ -107,17 +136,22 @@ CastRun runCast(const QString &receiver, int castMs, int stopWaitMs)
     while (cast.state() == QProcess::Running && stopping.elapsed() < stopWaitMs) {
         run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
         cast.waitForFinished(20);
+        run.output += cast.readAllStandardOutput();
+        if (run.stoppedMs < 0 && run.output.endsWith("stopped\n"))
+            run.stoppedMs = stopping.elapsed();
     }
     if (cast.state() == QProcess::Running) {
         cast.kill();
         cast.waitForFinished(5000);
         run.exitText = QStringLiteral("still running %1 ms after SIGTERM").arg(stopWaitMs);
     } else {
-        run.stopMs = stopping.elapsed();
+        run.exitMs = stopping.elapsed();
         run.exitedCleanly = cast.exitStatus() == QProcess::NormalExit && cast.exitCode() == 0;
         run.exitText = QStringLiteral("exit status %1, code %2").arg(cast.exitStatus()).arg(cast.exitCode());
     }
-    run.output = cast.readAllStandardOutput();
+    run.output += cast.readAllStandardOutput();
+    if (run.stoppedMs < 0 && run.output.endsWith("stopped\n"))
+        run.stoppedMs = run.exitMs;
     return run;
 }
 
@@ -195,15 +229,21 @@ private slots:
         const int bound = (row.stopBoundMs + StopSlackMs) * SanitizedTimeFactor;
         const quint32 unheld = (testenv::lab::rxAddress().toIPv4Address() & ~0xFFu) | 99u;
         const QString receiver = row.nobodyThere ? QHostAddress(unheld).toString() : sim.bindAddress();
-        const CastRun run = runCast(receiver, row.castMs, bound + 10000);
-        qInfo("stopped %lld ms after SIGTERM, peak memory %lld KiB", run.stopMs, run.peakKiB);
+        const CastRun run = runCast(receiver, row.castMs, bound + ExitAfterStoppedMs + 5000, row.expect != Expect::Nothing);
+        qInfo("stopped %lld ms and exited %lld ms after SIGTERM, peak memory %lld KiB", run.stoppedMs, run.exitMs,
+              run.peakKiB);
         const QString context = QStringLiteral("%1; output:\n%2").arg(run.exitText, QString::fromLatin1(run.output));
         QVERIFY2(run.exitedCleanly, qPrintable(context));
         QVERIFY2(run.output.endsWith("stopped\n"), qPrintable(context));
-        QVERIFY2(run.stopMs <= bound,
+        QVERIFY2(run.stoppedMs <= bound,
                  qPrintable(QStringLiteral("stopped %1 ms after SIGTERM, bound %2; %3")
-                                .arg(run.stopMs)
+                                .arg(run.stoppedMs)
                                 .arg(bound)
+                                .arg(context)));
+        QVERIFY2(run.exitMs - run.stoppedMs <= ExitAfterStoppedMs,
+                 qPrintable(QStringLiteral("exited %1 ms after \"stopped\", bound %2; %3")
+                                .arg(run.exitMs - run.stoppedMs)
+                                .arg(ExitAfterStoppedMs)
                                 .arg(context)));
         QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
                  qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));

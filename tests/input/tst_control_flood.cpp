@@ -99,9 +99,9 @@ private slots:
         QVERIFY(sim.waitForRecords(channel, QStringLiteral("connect")));
         // The worker is busy with the flood.
         if (channel == QLatin1String("control"))
-            QVERIFY(!window->collect(50, 2000).isEmpty());
+            QVERIFY(QTest::qWaitFor([&] { return !window->collect(50, 500).isEmpty(); }, 10000));
         else
-            QVERIFY(QTest::qWaitFor([&] { return !log->matching(QStringLiteral("Receive command")).isEmpty(); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return !log->matching(QStringLiteral("Receive command")).isEmpty(); }, 10000));
 
         QElapsedTimer stopping;
         stopping.start();

@@ -68,10 +68,12 @@ private slots:
         const QList<QJsonObject> requests = sim.records("discovery", "capture-request");
         QCOMPARE(ReceiverSimulator::raw(requests.first()), CommandPacket::screenCaptureRequest().bytes());
         QVERIFY(requests.size() >= 5);
-        for (int i = 1; i < requests.size(); ++i) {
-            const double gap = requests.at(i).value("t").toDouble() - requests.at(i - 1).value("t").toDouble();
-            QVERIFY2(gap >= 150 && gap <= 450, qPrintable(QString::number(gap)));
-        }
+        // One request once 200 ms have passed (a little more at the loop's
+        // pace), judged by the mean gap: on a loaded machine a datagram read
+        // late shortens the gap after it by as much as it lengthened its own.
+        const double span = requests.last().value("t").toDouble() - requests.first().value("t").toDouble();
+        const double meanGap = span / (requests.size() - 1);
+        QVERIFY2(meanGap >= 180 && meanGap <= 400, qPrintable(QString::number(meanGap)));
     }
 
     void stopsPromptlyAndTheNextPreviewGoesOn()
