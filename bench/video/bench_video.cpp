@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -235,22 +236,44 @@ struct Setup {
 
 int g_run = 0;
 
+// The Video group of "Kestro.ini" as every run uses it: defaults but the rate.
+void writeVideoIni(const QString &path, int fps)
+{
+    QFile ini(path);
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(fps).toLatin1());
+}
+
+// The setup's content drawn at 60 fps on the other cores; null when it does
+// not come up.
+std::unique_ptr<Child> startAnimator(const Setup &s)
+{
+    auto animator = std::make_unique<Child>(binary(QStringLiteral("screen-animator")),
+                                            QStringList{s.content, QStringLiteral("--fps"), QStringLiteral("60")},
+                                            s.otherCpus);
+    return animator->waitForOutput("ready", 5000) ? std::move(animator) : nullptr;
+}
+
+// ffmpeg's input of the whole 1920x1080 display at the setup's rate.
+QStringList x11grabInput(const Setup &s)
+{
+    return {QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(s.fps),
+            QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
+            qEnvironmentVariable("DISPLAY")};
+}
+
 Result runCast(const Setup &s, int seconds)
 {
     Result r;
     QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("Kestro.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(s.fps).toLatin1());
-    ini.close();
+    writeVideoIni(dir.filePath(QStringLiteral("Kestro.ini")), s.fps);
     const QString address = QStringLiteral("127.0.77.%1").arg(++g_run);
     const QString record = dir.filePath(QStringLiteral("record.jsonl"));
 
-    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                   s.otherCpus);
+    const std::unique_ptr<Child> animator = startAnimator(s);
     Child sim(binary(QStringLiteral("castwell-receiver-sim")),
               {QStringLiteral("--bind"), address, QStringLiteral("--record"), record}, s.otherCpus);
-    if (!animator.waitForOutput("ready", 5000) || !sim.waitForOutput("ready", 5000)) {
+    if (!animator || !sim.waitForOutput("ready", 5000)) {
         r.problem = QStringLiteral("animator or simulator did not start");
         return r;
     }
@@ -262,7 +285,7 @@ Result runCast(const Setup &s, int seconds)
         r.problem = QStringLiteral("no cast: ") + QString::fromLocal8Bit(cast.out() + cast.err()).right(400);
         return r;
     }
-    const std::vector<Child *> all{&animator, &sim, &cast};
+    const std::vector<Child *> all{animator.get(), &sim, &cast};
     pass(2000, all);
 
     const qint64 t0 = steadyMicros();
@@ -335,24 +358,6 @@ Progress latestProgress(const QByteArray &out, qint64 atUs)
     return p;
 }
 
-// Frame rate, CPU per frame and memory of a running ffmpeg over `seconds`,
-// after two seconds to settle.
-void measureFfmpeg(Child &ffmpeg, const std::vector<Child *> &all, int seconds, Result &r)
-{
-    pass(2000, all);
-    const Progress p0 = latestProgress(ffmpeg.out(), steadyMicros());
-    const double cpu0 = cpuSeconds(ffmpeg.pid());
-    r.rssStartMb = statusMb(ffmpeg.pid(), "VmRSS:");
-    pass(seconds * 1000, all);
-    const Progress p1 = latestProgress(ffmpeg.out(), steadyMicros());
-    const double cpu1 = cpuSeconds(ffmpeg.pid());
-    r.rssEndMb = statusMb(ffmpeg.pid(), "VmRSS:");
-    r.hwmMb = statusMb(ffmpeg.pid(), "VmHWM:");
-    const qint64 frames = p1.frame - p0.frame;
-    r.fps = frames / ((p1.atUs - p0.atUs) / 1e6);
-    r.cpuMsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1000 / frames : NAN;
-}
-
 // Cores in a taskset list such as "0,1" or "2-7"; all of them when empty.
 int coreCount(const QString &cpus)
 {
@@ -374,10 +379,7 @@ QStringList referenceEncoderArgs(const Setup &s)
 {
     QTemporaryDir dir;
     const QString iniPath = dir.filePath(QStringLiteral("Kestro.ini"));
-    QFile ini(iniPath);
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Video]\nfps=%1\n").arg(s.fps).toLatin1());
-    ini.close();
+    writeVideoIni(iniPath, s.fps);
     const VideoSettings v = VideoSettings::load(iniPath, QSize(1920, 1080));
     const int bitrate = int(v.bitrate);
     const auto number = [](qint64 n) { return QString::number(n); };
@@ -394,30 +396,46 @@ QStringList referenceEncoderArgs(const Setup &s)
             QStringLiteral("+low_delay+global_header"), QStringLiteral("-flags2"), QStringLiteral("+fast")};
 }
 
-Result runReference(const Setup &s, int seconds)
+// ffmpeg encoding `input` with the cast's settings on the cast's cores, to
+// nothing: its frame rate, CPU per frame and memory over `seconds`, after two
+// seconds to settle. The animator's pipes are read meanwhile.
+void measureEncode(const Setup &s, const QStringList &input, Child &animator, int seconds, Result &r)
 {
-    Result r;
-    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                   s.otherCpus);
-    if (!animator.waitForOutput("ready", 5000)) {
-        r.problem = QStringLiteral("animator did not start");
-        return r;
-    }
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const QStringList input{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-                            QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-progress"),
-                            QStringLiteral("pipe:1"), QStringLiteral("-stats_period"), QStringLiteral("0.1"),
-                            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
-                            QString::number(s.fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"),
-                            QStringLiteral("-i"), display};
     Child ffmpeg(QStringLiteral("ffmpeg"),
-                 input + referenceEncoderArgs(s) + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                             QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-progress"),
+                             QStringLiteral("pipe:1"), QStringLiteral("-stats_period"), QStringLiteral("0.1")}
+                     + input + referenceEncoderArgs(s)
+                     + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
                  s.castCpus);
     if (!ffmpeg.waitForOutput("frame=", 10000)) {
         r.problem = QStringLiteral("ffmpeg: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
+        return;
+    }
+    const std::vector<Child *> all{&animator, &ffmpeg};
+    pass(2000, all);
+    const Progress p0 = latestProgress(ffmpeg.out(), steadyMicros());
+    const double cpu0 = cpuSeconds(ffmpeg.pid());
+    r.rssStartMb = statusMb(ffmpeg.pid(), "VmRSS:");
+    pass(seconds * 1000, all);
+    const Progress p1 = latestProgress(ffmpeg.out(), steadyMicros());
+    const double cpu1 = cpuSeconds(ffmpeg.pid());
+    r.rssEndMb = statusMb(ffmpeg.pid(), "VmRSS:");
+    r.hwmMb = statusMb(ffmpeg.pid(), "VmHWM:");
+    const qint64 frames = p1.frame - p0.frame;
+    r.fps = frames / ((p1.atUs - p0.atUs) / 1e6);
+    r.cpuMsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1000 / frames : NAN;
+}
+
+Result runReference(const Setup &s, int seconds)
+{
+    Result r;
+    const std::unique_ptr<Child> animator = startAnimator(s);
+    if (!animator) {
+        r.problem = QStringLiteral("animator did not start");
         return r;
     }
-    measureFfmpeg(ffmpeg, {&animator, &ffmpeg}, seconds, r);
+    measureEncode(s, x11grabInput(s), *animator, seconds, r);
     return r;
 }
 
@@ -434,39 +452,26 @@ Result runEncoderAlone(const Setup &s, int seconds)
                           QStringLiteral("1920x1080"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     // The animator keeps drawing while the encoder runs, so that the machine
     // carries the same load as in the other two runs.
-    Child animator(binary(QStringLiteral("screen-animator")), {s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                   s.otherCpus);
-    if (!animator.waitForOutput("ready", 5000)) {
+    const std::unique_ptr<Child> animator = startAnimator(s);
+    if (!animator) {
         r.problem = QStringLiteral("animator did not start");
         return r;
     }
     {
         Child grab(QStringLiteral("ffmpeg"),
                    QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                               QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                               QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-video_size"),
-                               QStringLiteral("1920x1080"), QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"),
-                               QStringLiteral("-frames:v"), QString::number(2 * s.fps)}
-                       + raw + QStringList{QStringLiteral("-y"), frames});
+                               QStringLiteral("error")}
+                       + x11grabInput(s) + QStringList{QStringLiteral("-frames:v"), QString::number(2 * s.fps)} + raw
+                       + QStringList{QStringLiteral("-y"), frames});
         if (!grab.waitForExit(15000) || QFileInfo(frames).size() < qint64(1920) * 1080 * 3 / 2 * s.fps) {
             r.problem = QStringLiteral("grab: ") + QString::fromLocal8Bit(grab.err()).right(400);
             return r;
         }
     }
-    Child ffmpeg(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-                             QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-progress"),
-                             QStringLiteral("pipe:1"), QStringLiteral("-stats_period"), QStringLiteral("0.1"),
-                             QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1")}
-                     + raw
-                     + QStringList{QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-i"), frames}
-                     + referenceEncoderArgs(s) + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-                 s.castCpus);
-    if (!ffmpeg.waitForOutput("frame=", 10000)) {
-        r.problem = QStringLiteral("ffmpeg alone: ") + QString::fromLocal8Bit(ffmpeg.err()).right(400);
-        return r;
-    }
-    measureFfmpeg(ffmpeg, {&animator, &ffmpeg}, seconds, r);
+    measureEncode(s,
+                  QStringList{QStringLiteral("-re"), QStringLiteral("-stream_loop"), QStringLiteral("-1")} + raw
+                      + QStringList{QStringLiteral("-framerate"), QString::number(s.fps), QStringLiteral("-i"), frames},
+                  *animator, seconds, r);
     return r;
 }
 
