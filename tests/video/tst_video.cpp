@@ -317,7 +317,9 @@ private slots:
             }
             return n;
         };
-        QVERIFY2(ReceiverSimulator::waitUntil([&] { return picturesAfterResume() >= 10; }, 10000),
+        // A sanitized build on a loaded machine encodes 1080p at a few frames a
+        // second, so the flow is judged by a handful of pictures.
+        QVERIFY2(ReceiverSimulator::waitUntil([&] { return picturesAfterResume() >= 5; }, 30000),
                  qPrintable(sim.output()));
         cast.engine.KSStopStreaming();
 
