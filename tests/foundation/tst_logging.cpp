@@ -1,5 +1,6 @@
 #include "FileDestination.h"
 #include "LogHub.h"
+#include "LogRateLimit.h"
 #include "QsLog.h"
 
 #include <QFile>
@@ -266,6 +267,27 @@ private slots:
         QVERIFY2(reported.contains("QsLog: could not open log file " + path.toLocal8Bit()), reported.constData());
         // Once, from the constructor; the write itself says nothing.
         QCOMPARE(reported.count("QsLog:"), 1);
+    }
+
+    // A peer-triggered line: a burst passes, the rest is counted, and the
+    // first line of a later window says how many were left out, also when
+    // the 32-bit tick clock wraps in between.
+    void rateLimitLetsABurstThroughThenCounts()
+    {
+        for (const quint32 start : {1000u, 0xFFFFFF00u}) {
+            LogRateLimit limit(3, 1000);
+            quint64 skipped = 99;
+            int admitted = 0;
+            for (quint32 t = 0; t < 1000; t += 1)
+                admitted += limit.admitAt(start + t, &skipped) ? 1 : 0;
+            QCOMPARE(admitted, 3);
+            QVERIFY(limit.admitAt(start + 1000, &skipped));
+            QCOMPARE(skipped, quint64(997));
+            QCOMPARE(LogRateLimit::more(skipped), QStringLiteral("(997 more since the last line)"));
+            QVERIFY(limit.admitAt(start + 1001, &skipped));
+            QCOMPARE(skipped, quint64(0));
+            QCOMPARE(LogRateLimit::more(skipped), QString());
+        }
     }
 };
 
