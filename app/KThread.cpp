@@ -23,6 +23,7 @@ void KThread::start()
 {
     qDebug() << "KTHread start";
     QMutexLocker lock(&mutex);
+    flags.prepareStart();
     workerThread = new QThread;
     moveToThread(workerThread);
     connect(workerThread, SIGNAL(started()), this, SLOT(doWork()), Qt::DirectConnection);

@@ -21,6 +21,7 @@ desktop_thread::~desktop_thread()
 void desktop_thread::start()
 {
     QMutexLocker lock(&mutex);
+    flags.prepareStart();
     workerThread = new QThread;
     moveToThread(workerThread);
     connect(workerThread, SIGNAL(started()), this, SLOT(doWork()));

@@ -3,6 +3,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+void WorkerFlags::prepareStart()
+{
+    m_ended.store(0);
+    m_stopRequested.store(0);
+}
+
 void WorkerFlags::begin()
 {
     m_running.store(1);

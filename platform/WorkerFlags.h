@@ -9,6 +9,10 @@ class WorkerFlags
 public:
     static constexpr int PollMs = 20;
 
+    // Called by the starter before it starts the routine: a stop left over
+    // from a worker that never started, or from an earlier run, must neither
+    // end the new run at once nor hide a stop that comes before it begins.
+    void prepareStart();
     // Called by the work routine when it begins and when it has ended. A
     // stop requested before the routine began is kept, so a routine that
     // starts after its starter gave up on it ends at once.

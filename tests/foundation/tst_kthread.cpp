@@ -1,4 +1,5 @@
 #include "KThread.h"
+#include "WorkerFlags.h"
 #include "desktop_thread.h"
 
 #include <QElapsedTimer>
@@ -204,6 +205,39 @@ private slots:
             checkStopBeforeALateStartWins<LateKThread>();
         else
             checkStopBeforeALateStartWins<LateEngineThread>();
+    }
+
+    // The flags of a worker that is started again, as its starter sees them
+    // (prepareStart, then stops and the routine's begin and end in the order
+    // of each row).
+    void flagsOfAStartedAgainWorker_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("workingAtLastBegin");
+        // A stop of a worker that never started left its request behind.
+        QTest::newRow("stopped before it ever started") << "stop prepare begin" << true;
+        // An ended first run must not make the stop of a late second start
+        // look already served.
+        QTest::newRow("stop before a late second start") << "prepare begin end prepare stop begin" << false;
+        QTest::newRow("second run after a stopped first") << "prepare begin end stop prepare begin" << true;
+    }
+
+    void flagsOfAStartedAgainWorker()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, workingAtLastBegin);
+        WorkerFlags flags;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("prepare"))
+                flags.prepareStart();
+            else if (step == QLatin1String("begin"))
+                flags.begin();
+            else if (step == QLatin1String("end"))
+                flags.end();
+            else if (step == QLatin1String("stop"))
+                QVERIFY(finishesWithin(1000, [&] { flags.requestStopAndWait(); }));
+        }
+        QCOMPARE(flags.isWorking(), workingAtLastBegin);
     }
 };
 
