@@ -6,6 +6,7 @@
 #include "PackageUrl.h"
 #include "PlatformWindow.h"
 #include "QsLog.h"
+#include "Settings.h"
 #include "UpdateMessageDialog.h"
 #include "UpdateProgressDialog.h"
 #include "UpdateReply.h"
@@ -119,7 +120,11 @@ void UpdateManager::requestUpdateInfo(const QString &appKey, const QString &appN
     logPrintf("local:%s", QLocale::system().name().toLatin1().constData());
 
     if (url.isEmpty()) {
-        QLOG_INFO() << "no update check: settings.ini names no update service ([Update] ServiceUrl)";
+        if (UpdateSettings::serviceUrlIsSet())
+            QLOG_WARN() << "no update check: [Update] ServiceUrl is malformed; it needs a scheme and host[:port]"
+                        << getUpdateServiceUrl();
+        else
+            QLOG_INFO() << "no update check: settings.ini names no update service ([Update] ServiceUrl)";
         return;
     }
     const QUrl service(url, QUrl::TolerantMode);

@@ -1,5 +1,6 @@
 #include "UpdateSettings.h"
 
+#include "QsLog.h"
 #include "Settings.h"
 
 #include <QSettings>
@@ -26,6 +27,11 @@ QString UpdateSettings::serviceUrl()
     return url.toString();
 }
 
+bool UpdateSettings::serviceUrlIsSet()
+{
+    return !getUpdateServiceUrl().trimmed().isEmpty();
+}
+
 QString UpdateSettings::appKey()
 {
     return readValue("Update/AppKey").toString();
@@ -33,5 +39,11 @@ QString UpdateSettings::appKey()
 
 bool UpdateSettings::allowPlainHttp()
 {
-    return readValue("Update/AllowPlainHttp").toBool();
+    // QVariant's own reading takes anything but "", "0" and "false" as
+    // true, so "no" or "off" would open plain http.
+    const QString value = readValue("Update/AllowPlainHttp").toString().trimmed();
+    const bool on = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
+    if (on)
+        QLOG_WARN() << "plain http allowed for the update service and the installer ([Update] AllowPlainHttp)";
+    return on;
 }

@@ -17,9 +17,13 @@ public:
     // UpdatePath; empty when the setting names no scheme and host. Anything
     // else in the setting is dropped: the service lives at that one path.
     static QString serviceUrl();
+    // Whether "Update/ServiceUrl" holds anything at all, usable or not: an
+    // empty serviceUrl() then means a malformed setting, not a missing one.
+    static bool serviceUrlIsSet();
     // "Update/AppKey"; a secret of the installation, never logged.
     static QString appKey();
-    // "Update/AllowPlainHttp", false unless set: lets test setups reach the
+    // "Update/AllowPlainHttp", on only for "true" or "1" (any case), with a
+    // Warn line each time it is read as on: lets test setups reach the
     // update service and the installer over plain http. Without it both
     // need https, since the reply's digest is only as trustworthy as the
     // channel that carries it and the installer is opened after the check.

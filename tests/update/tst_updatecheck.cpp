@@ -176,24 +176,33 @@ void UpdateCheckTest::serviceAddressFromTheSetting_data()
 {
     // %1 stands for the stand-in's address and port.
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<bool>("allowPlainHttp");
+    // "Update/AllowPlainHttp" as written in settings.ini.
+    QTest::addColumn<QString>("allowPlainHttp");
     // The one line saying why nothing was sent, and its level; empty when
     // the request goes to the service's path.
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("level");
 
-    QTest::newRow("scheme, host and port") << "http://%1" << true << QString() << QString();
-    QTest::newRow("trailing slash") << "http://%1/" << true << QString() << QString();
-    QTest::newRow("with the service's path") << "http://%1/app_update.php" << true << QString() << QString();
-    QTest::newRow("other path and query dropped") << "http://%1/svc/check.php?x=1#top" << true << QString()
+    QTest::newRow("scheme, host and port") << "http://%1" << "true" << QString() << QString();
+    QTest::newRow("trailing slash") << "http://%1/" << "true" << QString() << QString();
+    QTest::newRow("with the service's path") << "http://%1/app_update.php" << "true" << QString() << QString();
+    QTest::newRow("other path and query dropped") << "http://%1/svc/check.php?x=1#top" << "true" << QString()
                                                   << QString();
     const QString notSet = QStringLiteral("no update check: settings.ini names no update service");
-    QTest::newRow("not set") << "" << true << notSet << "INFO";
-    QTest::newRow("blank") << "  " << true << notSet << "INFO";
-    QTest::newRow("no scheme") << "%1" << true << notSet << "INFO";
-    QTest::newRow("plain http without the test setting")
-        << "http://%1" << false << "no update check: the update service must be reached over https" << "WARN";
-    QTest::newRow("other scheme") << "ftp://%1" << true
+    QTest::newRow("not set") << "" << "true" << notSet << "INFO";
+    QTest::newRow("blank") << "  " << "true" << notSet << "INFO";
+    const QString malformed = QStringLiteral("no update check: [Update] ServiceUrl is malformed");
+    QTest::newRow("no scheme") << "%1" << "true" << malformed << "WARN";
+    QTest::newRow("bad port") << "http://127.0.0.1:99999" << "true" << malformed << "WARN";
+    QTest::newRow("port not a number") << "http://127.0.0.1:80a" << "true" << malformed << "WARN";
+    const QString needsHttps = QStringLiteral("no update check: the update service must be reached over https");
+    QTest::newRow("plain http without the test setting") << "http://%1" << "false" << needsHttps << "WARN";
+    // Only "true" and "1" turn the test setting on.
+    QTest::newRow("test setting \"TRUE\"") << "http://%1" << "TRUE" << QString() << QString();
+    QTest::newRow("test setting \"1\"") << "http://%1" << "1" << QString() << QString();
+    for (const char *off : {"no", "off", "yes", "2", "on", ""})
+        QTest::addRow("test setting \"%s\"", off) << "http://%1" << QString::fromLatin1(off) << needsHttps << "WARN";
+    QTest::newRow("other scheme") << "ftp://%1" << "true"
                                   << "no update check: the update service address is no https address of a host"
                                   << "WARN";
 }
@@ -201,7 +210,7 @@ void UpdateCheckTest::serviceAddressFromTheSetting_data()
 void UpdateCheckTest::serviceAddressFromTheSetting()
 {
     QFETCH(QString, setting);
-    QFETCH(bool, allowPlainHttp);
+    QFETCH(QString, allowPlainHttp);
     QFETCH(QString, refusal);
     QFETCH(QString, level);
     const QUrl base = m_fixture->service().url(QString());
@@ -212,6 +221,13 @@ void UpdateCheckTest::serviceAddressFromTheSetting()
     QSignalSpy newest(m_manager.get(), &UpdateManager::EventAlreadyNewestVersion);
     startCheck();
 
+    const bool plainHttpOn = allowPlainHttp == QLatin1String("1") || allowPlainHttp.toLower() == QLatin1String("true");
+    const QStringList plainHttpWarnings = m_fixture->log().matching(QStringLiteral("plain http allowed"));
+    if (setting.startsWith(QLatin1String("http://%1"))) {
+        QVERIFY2(plainHttpOn == !plainHttpWarnings.isEmpty(), qPrintable(plainHttpWarnings.join('\n')));
+        for (const QString &line : plainHttpWarnings)
+            QVERIFY2(line.startsWith(QLatin1String("WARN")), qPrintable(line));
+    }
     if (refusal.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(newest.count(), 1, FlowWaitMs);
         const QVector<FakeUpdateService::Request> posts = m_fixture->service().requestsFor("POST");
