@@ -30,7 +30,9 @@ void ImageLoader::run()
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     std::optional<quint32> lastRequest;
     while (isWorking()) {
-        while (socket.hasPendingDatagrams()) {
+        // A receiver that sends faster than pictures are decoded must not
+        // hold the loop here past a stop.
+        while (isWorking() && socket.hasPendingDatagrams()) {
             QByteArray datagram(int(std::max<qint64>(socket.pendingDatagramSize(), 0)), '\0');
             const qint64 read = socket.readDatagram(datagram.data(), datagram.size());
             if (read < 0)
@@ -64,6 +66,29 @@ void ImageLoader::handleFragment(const QByteArray &datagram)
         return;
     const std::optional<QByteArray> picture
         = PictureAssembler::shared().take(*header, datagram.mid(FragmentHeader::Size, header->payloadLength));
-    if (picture)
-        emit imageLoadSuccess(*picture);
+    if (!picture || pictureInFlight)
+        return;
+    const QImage image = decoder.decode(*picture, pictureSize());
+    if (image.isNull())
+        return;
+    // Set before the signal goes: the window may take the picture at once.
+    pictureInFlight = true;
+    emit imageLoadSuccess(image);
+}
+
+void ImageLoader::setPictureSize(const QSize &size)
+{
+    QMutexLocker lock(&sizeMutex);
+    labelSize = size;
+}
+
+void ImageLoader::pictureTaken()
+{
+    pictureInFlight = false;
+}
+
+QSize ImageLoader::pictureSize() const
+{
+    QMutexLocker lock(&sizeMutex);
+    return labelSize;
 }

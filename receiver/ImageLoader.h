@@ -1,15 +1,24 @@
 #pragma once
 
 #include "KThread.h"
+#include "PreviewDecoder.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QMutex>
+#include <QSize>
 #include <QString>
+
+#include <atomic>
 
 class QUdpSocket;
 
 // Pulls the receiver's screen for the preview: asks for a capture five times
-// a second and hands on every picture that comes back whole, as the bytes
-// of a JPEG file, from its worker thread.
+// a second and hands on the pictures that come back whole, decoded in its
+// worker thread at the size the window shows them. One picture at a time is
+// on its way to the window: until the window has taken it, newer pictures
+// are dropped undecoded, so a receiver can neither queue work for the GUI
+// thread nor keep this thread decoding faster than the window shows.
 class ImageLoader : public KThread
 {
     Q_OBJECT
@@ -19,6 +28,9 @@ public:
     static constexpr int ReceiveBufferBytes = 300 * 1024;
     // Longest wait for a datagram, so that a stop is noticed soon.
     static constexpr int StopCheckMs = 50;
+    // The windowed preview's picture area, until the window tells its own.
+    static constexpr int DefaultPictureWidth = 960;
+    static constexpr int DefaultPictureHeight = 540;
 
     explicit ImageLoader(const QString &ip);
     // Stops a loader that is still running.
@@ -27,13 +39,25 @@ public:
     void requestScreenCapture(QUdpSocket *socket);
     void handleFragment(const QByteArray &datagram);
 
+    // From the GUI thread: the size of the label that shows the pictures.
+    void setPictureSize(const QSize &size);
+    // From the GUI thread: the picture handed on last has been taken, so
+    // the next one may be decoded.
+    void pictureTaken();
+
 signals:
-    void imageLoadSuccess(QByteArray image);
+    void imageLoadSuccess(QImage image);
     void imageLoadFailed();
 
 protected:
     void run() override;
 
 private:
+    QSize pictureSize() const;
+
     QString ip;
+    PreviewDecoder decoder;
+    mutable QMutex sizeMutex;
+    QSize labelSize{DefaultPictureWidth, DefaultPictureHeight};
+    std::atomic<bool> pictureInFlight{false};
 };

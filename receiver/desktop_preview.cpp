@@ -64,6 +64,7 @@ desktop_preview::desktop_preview(QWidget *parent)
     // A picture must not set the window's minimum size; it is stretched to
     // whatever the label has.
     ui->imageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ui->imageLabel->installEventFilter(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
     btn_resize = new QPushButton(this);
@@ -111,10 +112,11 @@ void desktop_preview::startPreview(QString ip)
         imageLoader = std::make_unique<ImageLoader>(ip);
         // Queued from the loader's thread: a picture still on its way after
         // stopPreview is dropped here.
-        connect(imageLoader.get(), &ImageLoader::imageLoadSuccess, this, [this](QByteArray image) {
+        connect(imageLoader.get(), &ImageLoader::imageLoadSuccess, this, [this](const QImage &image) {
             if (imageLoader)
                 showImage(image);
         });
+        imageLoader->setPictureSize(ui->imageLabel->size());
         imageLoader->start();
     }
     if (!eventHelper) {
@@ -149,12 +151,12 @@ bool desktop_preview::isPreviewing() const
     return imageLoader != nullptr;
 }
 
-void desktop_preview::showImage(QByteArray image)
+void desktop_preview::showImage(QImage image)
 {
-    QPixmap pixmap;
-    pixmap.loadFromData(image);
-    if (!pixmap.isNull())
-        ui->imageLabel->setPixmap(pixmap);
+    if (!image.isNull())
+        ui->imageLabel->setPixmap(QPixmap::fromImage(image));
+    if (imageLoader)
+        imageLoader->pictureTaken();
 }
 
 void desktop_preview::closeButtonEvent(bool)
@@ -311,6 +313,13 @@ void desktop_preview::closeEvent(QCloseEvent *event)
     leaveFullScreen();
     stopPreview();
     event->ignore();
+}
+
+bool desktop_preview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->imageLabel && event->type() == QEvent::Resize && imageLoader)
+        imageLoader->setPictureSize(ui->imageLabel->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 // The title bar and the button follow the state here rather than on the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -53,7 +53,9 @@ public:
     void startPreview(QString ip);
     void stopPreview();
     bool isPreviewing() const;
-    void showImage(QByteArray image);
+    // A picture the loader has decoded at the label's size; the loader may
+    // decode the next one once this has run.
+    void showImage(QImage image);
 
 public slots:
     void closeButtonEvent(bool);
@@ -73,6 +75,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Tells the loader the picture label's size whenever it changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Touch { Down, Move, Up };

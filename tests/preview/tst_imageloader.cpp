@@ -1,6 +1,7 @@
 // The preview's picture loader against the simulated receiver: capture
-// requests five times a second, pictures that decode to the receiver's
-// screen, the first one after start-up held back, and a prompt stop.
+// requests five times a second, pictures decoded at the label's size, the
+// first one after start-up held back, and a prompt stop, also while large
+// pictures are being decoded.
 #include "CommandPacket.h"
 #include "ImageLoader.h"
 #include "ReceiverSimulator.h"
@@ -13,20 +14,23 @@
 
 namespace {
 
-// The pictures as the GUI thread receives them.
+// The pictures as the GUI thread receives them, each taken at once as the
+// window takes it, so that the next may come.
 class Pictures : public QObject
 {
 public:
     explicit Pictures(ImageLoader &loader)
     {
-        connect(&loader, &ImageLoader::imageLoadSuccess, this, [this](const QByteArray &image) { list.append(image); });
+        connect(&loader, &ImageLoader::imageLoadSuccess, this, [this, &loader](const QImage &image) {
+            list.append(image);
+            loader.pictureTaken();
+        });
     }
-    QList<QByteArray> list;
+    QList<QImage> list;
 };
 
-QRgb centre(const QByteArray &jpeg)
+QRgb centre(const QImage &image)
 {
-    const QImage image = QImage::fromData(jpeg, "JPG");
     return image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2) & 0xffffff;
 }
 
@@ -47,22 +51,26 @@ private slots:
         ReceiverSimulator sim;
         QVERIFY2(sim.start({"--preview", "320x240", "--preview-fragment", "600"}), qPrintable(sim.output()));
         ImageLoader loader(sim.bindAddress());
+        loader.setPictureSize(QSize(160, 120));
         Pictures pictures(loader);
-        QElapsedTimer clock;
-        clock.start();
         loader.start();
         QTRY_VERIFY_WITH_TIMEOUT(pictures.list.size() >= 4, 5000);
         loader.stop();
 
         const QList<QJsonObject> sent = sim.records("preview", "picture");
         QVERIFY(sent.first().value("fragments").toInt() >= 3);
-        // Picture 0 completes no run that began cleanly, so picture 1 comes first.
-        for (int i = 0; i < 4; ++i) {
-            const QImage image = QImage::fromData(pictures.list.at(i), "JPG");
-            QCOMPARE(image.size(), QSize(320, 240));
-            QVERIFY2(near(centre(pictures.list.at(i)), sent.at(i + 1).value("colour").toInt()),
-                     qPrintable(QString::number(centre(pictures.list.at(i)), 16)));
-            QCOMPARE(pictures.list.at(i).size(), sent.at(i + 1).value("bytes").toInt());
+        // Picture 0 completes no run that began cleanly, so picture 1 comes
+        // first. One that came while the last was still on its way to the
+        // window is dropped, so later ones follow in order with gaps.
+        int sentAt = 1;
+        for (const QImage &image : qAsConst(pictures.list)) {
+            QCOMPARE(image.size(), QSize(160, 120));
+            while (sentAt < sent.size() && !near(centre(image), sent.at(sentAt).value("colour").toInt()))
+                ++sentAt;
+            QVERIFY2(sentAt < sent.size(), qPrintable(QString::number(centre(image), 16)));
+            if (&image == &pictures.list.first())
+                QCOMPARE(sentAt, 1);
+            ++sentAt;
         }
 
         const QList<QJsonObject> requests = sim.records("discovery", "capture-request");
@@ -94,6 +102,43 @@ private slots:
         Pictures pictures(second);
         second.start();
         QTRY_VERIFY_WITH_TIMEOUT(pictures.list.size() >= 2, 5000);
+    }
+
+    // Pictures that only claim to be large: the largest that is decoded
+    // keeps the loader's thread busy for a good part of each picture, and
+    // the ones beyond the limit are refused undecoded; either way the stop
+    // returns promptly.
+    void stopsPromptlyWhileLargePicturesArrive_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("4096x4096 decoded") << QStringLiteral("4096x4096") << true;
+        QTest::newRow("8000x8000 refused") << QStringLiteral("8000x8000") << false;
+    }
+
+    void stopsPromptlyWhileLargePicturesArrive()
+    {
+        QFETCH(QString, declared);
+        QFETCH(bool, shown);
+        ReceiverSimulator sim;
+        QVERIFY2(sim.start({"--preview-declared", declared}), qPrintable(sim.output()));
+        ImageLoader loader(sim.bindAddress());
+        // A full-screen label: the slowest decode.
+        loader.setPictureSize(QSize(1920, 1080));
+        Pictures pictures(loader);
+        loader.start();
+        QVERIFY(sim.waitForRecords("preview", "picture", 6, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(!pictures.list.isEmpty(), shown, 5000);
+        QElapsedTimer stopping;
+        stopping.start();
+        loader.stop();
+        const qint64 stopMs = stopping.elapsed();
+        qInfo("%s: stop %lld ms, %d pictures shown of %d sent", qPrintable(declared), stopMs, pictures.list.size(),
+              sim.records("preview", "picture").size());
+        // One decode at most is under way; slack for a loaded machine.
+        QVERIFY2(stopMs < 3000, qPrintable(QString::number(stopMs)));
+        for (const QImage &image : qAsConst(pictures.list))
+            QCOMPARE(image.size(), QSize(1920, 1080));
     }
 
     void silentReceiverGivesNothing()

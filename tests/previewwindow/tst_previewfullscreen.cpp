@@ -1,6 +1,6 @@
 // The preview window in and out of full screen, on Qt's offscreen platform,
 // whose one 800 x 600 screen a full-screen window really fills (the test X
-// server has no window manager to do it).
+// server has no window manager to do it), and the pictures with it.
 #include "PreviewFixture.h"
 
 #include <QLabel>
@@ -39,6 +39,20 @@ private slots:
         QVERIFY(f.drain(5));
         QCOMPARE(f.received(), (QList<QByteArray>{F::touch(0, 768, 372), F::touch(1, 768, 372), F::touch(0, 768, 12),
                                                   F::touch(1, 768, 12), F::Home}));
+    }
+
+    // The loader decodes at the label's size, which full screen changes.
+    void picturesFollowTheLabelsSize()
+    {
+        F f;
+        QVERIFY(f.start({"--preview", "1280x720"}));
+        const auto pictureSize = [&] { return f.imageLabel()->pixmap(Qt::ReturnByValue).size(); };
+        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(), QSize(960, 540), 5000);
+        auto *resize = f.child<QPushButton>("btn_resize");
+        QTest::mouseClick(resize, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(), screen.size(), 5000);
+        QTest::mouseClick(resize, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(), QSize(960, 540), 5000);
     }
 
     void leavingRecentresEvenAfterAMove()

@@ -1,17 +1,64 @@
 // The preview window against the simulated receiver on a 1920 x 1080
 // screen: pictures in place of the main window, clicks and drags as touches
 // in the receiver's 1280 x 720 space, title-band window drags, the side
-// toolbar's keys and slide, and closing that only stops.
+// toolbar's keys and slide, closing that only stops, and a window that stays
+// responsive whatever size a picture claims.
 #include "LogCapture.h"
 #include "PreviewFixture.h"
 #include "desktop_preview_toolbar.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
 using F = PreviewFixture;
+
+namespace {
+
+// The test process's peak resident memory in MiB.
+qint64 peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() / 1024 : -1;
+}
+
+// The longest time the GUI thread's event loop went without running a
+// timer of 20 ms, from construction on.
+class LoopStall : public QObject
+{
+public:
+    LoopStall()
+    {
+        since.start();
+        connect(&tick, &QTimer::timeout, this, [this] {
+            longest = qMax(longest, since.restart());
+        });
+        tick.start(20);
+    }
+    qint64 longestMs() { return qMax(longest, since.elapsed()); }
+
+private:
+    QTimer tick;
+    QElapsedTimer since;
+    qint64 longest = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SanitizedFactor = 3;
+#else
+constexpr int SanitizedFactor = 1;
+#endif
+
+} // namespace
 
 class TestPreviewWindow : public QObject
 {
@@ -39,7 +86,8 @@ private slots:
         QVERIFY(!f.mainWindow.isVisible());
         QCOMPARE(f.preview.geometry(), QRect(480, 250, 960, 580));
         QCOMPARE(f.imageLabel()->geometry(), QRect(0, 40, 960, 540));
-        QTRY_COMPARE_WITH_TIMEOUT(f.imageLabel()->pixmap(Qt::ReturnByValue).size(), QSize(1280, 720), 5000);
+        // Decoded at the label's size, not the picture's.
+        QTRY_COMPARE_WITH_TIMEOUT(f.imageLabel()->pixmap(Qt::ReturnByValue).size(), QSize(960, 540), 5000);
         QCOMPARE(f.preview.size(), QSize(960, 580));
         QCOMPARE(f.imageLabel()->size(), QSize(960, 540));
 
@@ -48,8 +96,12 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(f.sim->records("text", "connect").size(), 1);
 
-        f.preview.showImage("not a picture");
+        f.preview.showImage(QImage());
         QVERIFY(!f.imageLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QImage shown(24, 12, QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        f.preview.showImage(shown);
+        QCOMPARE(f.imageLabel()->pixmap(Qt::ReturnByValue).toImage(), shown);
 
         f.preview.stopPreview();
         QVERIFY(!f.preview.isVisible() && !f.preview.isPreviewing());
@@ -62,6 +114,53 @@ private slots:
         QCOMPARE(f.sim->records("discovery", "capture-request").size(), requests);
         QCOMPARE(log->matching(QStringLiteral("desktop_preview::startPreview")).size(), 2);
         QCOMPARE(log->matching(QStringLiteral("desktop_preview::stopPreview")).size(), 1);
+    }
+
+    // Pictures of a few hundred bytes that claim to be huge, one for every
+    // capture request: decoding one on the GUI thread held it for many
+    // seconds and a gigabyte, and the close button went unhandled for
+    // minutes. Now they are refused in the loader's thread from their
+    // header, and the window's event loop keeps running.
+    void hugeDeclaredPicturesLeaveTheWindowResponsive_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::newRow("8000x8000") << QStringLiteral("8000x8000");
+        QTest::newRow("16000x16000") << QStringLiteral("16000x16000");
+    }
+
+    void hugeDeclaredPicturesLeaveTheWindowResponsive()
+    {
+        QFETCH(QString, declared);
+        F f;
+        f.sim = std::make_unique<ReceiverSimulator>();
+        QVERIFY2(f.sim->start({"--preview-declared", declared}), qPrintable(f.sim->output()));
+        QElapsedTimer clock;
+        clock.start();
+        LoopStall stall;
+        f.preview.startPreview(f.sim->bindAddress());
+        QVERIFY(QTest::qWaitForWindowExposed(&f.preview));
+        QVERIFY(f.sim->waitForRecords("preview", "picture", 10, 10000));
+        // Through the event loop, as a click on the close button comes.
+        QElapsedTimer stopping;
+        stopping.start();
+        QMetaObject::invokeMethod(&f.preview, "on_btn_close_clicked", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.preview.isPreviewing(), 30000);
+        const qint64 stopMs = stopping.elapsed();
+        QVERIFY(!f.preview.isVisible());
+        const qint64 stallMs = stall.longestMs();
+        const qint64 peakMiB = peakMemoryMiB();
+        qInfo("%s: %d pictures in %lld ms, longest event-loop stall %lld ms, close %lld ms, peak memory %lld MiB",
+              qPrintable(declared), f.sim->records("preview", "picture").size(), clock.elapsed(), stallMs, stopMs,
+              peakMiB);
+        // Slack for a loaded machine; one decoded picture takes seconds.
+        QVERIFY2(stallMs < 1500 * SanitizedFactor, qPrintable(QString::number(stallMs)));
+        QVERIFY2(stopMs < 1500 * SanitizedFactor, qPrintable(QString::number(stopMs)));
+        // One such picture decoded is 244 MiB (8000 x 8000) or 977 MiB.
+        QVERIFY2(peakMiB < 200 * SanitizedFactor, qPrintable(QString::number(peakMiB)));
+        QCOMPARE(f.imageLabel()->text(), QStringLiteral("Loading..."));
+        // Ten refusals within two seconds or so: a line a second at most.
+        const int lines = log->matching(QStringLiteral("Preview picture refused: declared size")).size();
+        QVERIFY2(lines >= 1 && lines <= clock.elapsed() / 1000 + 1, qPrintable(QString::number(lines)));
     }
 
     void clicksBecomeTouchesBelowTheTitleBand()

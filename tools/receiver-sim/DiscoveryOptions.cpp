@@ -8,7 +8,8 @@ bool DiscoveryOptions::accepts(const QString &option)
 {
     return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
         || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port")
-        || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment");
+        || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment")
+        || option == QLatin1String("--preview-declared");
 }
 
 bool DiscoveryOptions::take(const QString &option, const QString &value)
@@ -38,6 +39,14 @@ bool DiscoveryOptions::take(const QString &option, const QString &value)
     } else if (option == QLatin1String("--preview-fragment")) {
         previewFragmentBytes = value.toInt(&ok);
         ok = ok && previewFragmentBytes > 0 && previewFragmentBytes <= 65000;
+    } else if (option == QLatin1String("--preview-declared")) {
+        // A JPEG frame header holds each side in 16 bits.
+        const QStringList size = value.split(QLatin1Char('x'));
+        bool heightOk = false;
+        previewDeclaredSize = QSize(size.value(0).toInt(&ok), size.value(1).toInt(&heightOk));
+        ok = ok && heightOk && size.size() == 2 && previewDeclaredSize.width() > 0
+            && previewDeclaredSize.width() <= 65535 && previewDeclaredSize.height() > 0
+            && previewDeclaredSize.height() <= 65535;
     }
     return ok;
 }
@@ -53,5 +62,8 @@ QString DiscoveryOptions::help()
         "  --discovery-port N        discovery port (48689)\n"
         "  --preview WxH             answer screen-capture requests on that port with\n"
         "                            a WxH JPEG picture in fragments\n"
-        "  --preview-fragment N      picture bytes per fragment (1400)\n");
+        "  --preview-fragment N      picture bytes per fragment (1400)\n"
+        "  --preview-declared WxH    answer screen-capture requests with a JPEG of a few\n"
+        "                            hundred bytes whose frame header declares WxH,\n"
+        "                            in three fragments or more\n");
 }

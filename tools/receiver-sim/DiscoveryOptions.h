@@ -23,7 +23,7 @@ public:
     static QString help();
 
     bool enabled() const { return !receivers.isEmpty(); }
-    bool previewEnabled() const { return !previewSize.isEmpty(); }
+    bool previewEnabled() const { return !previewSize.isEmpty() || !previewDeclaredSize.isEmpty(); }
 
     QList<Receiver> receivers;
     quint16 port = 48689;
@@ -32,5 +32,7 @@ public:
     // Screen pictures sent for each capture request on the same port; none
     // while empty.
     QSize previewSize;
+    // Pictures whose header claims this size over a few hundred bytes.
+    QSize previewDeclaredSize;
     int previewFragmentBytes = 1400;
 };

@@ -43,7 +43,7 @@ DiscoveryResponder::DiscoveryResponder(const DiscoveryOptions &options, Recorder
     : QObject(parent)
     , m_options(options)
     , m_recorder(recorder)
-    , m_pictures(options.previewSize, options.previewFragmentBytes)
+    , m_pictures(options.previewSize, options.previewFragmentBytes, options.previewDeclaredSize)
 {
     connect(&m_listener, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
 }
