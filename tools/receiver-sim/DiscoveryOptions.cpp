@@ -1,5 +1,7 @@
 #include "DiscoveryOptions.h"
 
+#include "NameFlood.h"
+
 namespace {
 const QString DefaultFlags = QStringLiteral("0");
 } // namespace
@@ -8,7 +10,8 @@ bool DiscoveryOptions::accepts(const QString &option)
 {
     return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
         || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port")
-        || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment");
+        || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment")
+        || option == QLatin1String("--name-flood");
 }
 
 bool DiscoveryOptions::take(const QString &option, const QString &value)
@@ -35,6 +38,8 @@ bool DiscoveryOptions::take(const QString &option, const QString &value)
         previewSize = QSize(size.value(0).toInt(&ok), size.value(1).toInt(&heightOk));
         ok = ok && heightOk && size.size() == 2 && previewSize.width() > 0 && previewSize.width() <= 8192
             && previewSize.height() > 0 && previewSize.height() <= 8192;
+    } else if (option == QLatin1String("--name-flood")) {
+        ok = NameFlood::parse(value, &nameFloodLength, &nameFloodPerSecond);
     } else if (option == QLatin1String("--preview-fragment")) {
         previewFragmentBytes = value.toInt(&ok);
         ok = ok && previewFragmentBytes > 0 && previewFragmentBytes <= 65000;
@@ -53,5 +58,6 @@ QString DiscoveryOptions::help()
         "  --discovery-port N        discovery port (48689)\n"
         "  --preview WxH             answer screen-capture requests on that port with\n"
         "                            a WxH JPEG picture in fragments\n"
-        "  --preview-fragment N      picture bytes per fragment (1400)\n");
+        "  --preview-fragment N      picture bytes per fragment (1400)\n")
+        + NameFlood::help();
 }
