@@ -167,7 +167,7 @@ void BrivanoMainWindow::centerOnScreen()
 void BrivanoMainWindow::showLoadingPage(const QString &text)
 {
     ui->stackedWidget->setCurrentIndex(PageLoading);
-    ui->label_loading->setText(text);
+    ui->label_loading->setFullText(text);
 }
 
 void BrivanoMainWindow::startDeviceScan()
@@ -309,7 +309,7 @@ void BrivanoMainWindow::updatePageWidget(int code)
         if (DesktopWindows().isWindow(targetWindow)) {
             raiseTargetWindow();
             startStreaming();
-            ui->label_had_cast_tip->setText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));
+            ui->label_had_cast_tip->setFullText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));
             ui->stackedWidget->setCurrentIndex(PageCast);
         } else {
             QLOG_DEBUG() << "the hwnd is unavailable";
