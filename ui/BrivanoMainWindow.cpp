@@ -55,8 +55,11 @@ void sdkStreamCallback(KSWindowParam *param, int event, int *data)
     void *info = data;
     if (event == STREAM_RECONNECTING)
         info = reinterpret_cast<void *>(quintptr(data ? *data : 0));
-    QMetaObject::invokeMethod(static_cast<QObject *>(param->userData), "on_stream_calback", Qt::QueuedConnection,
-                              Q_ARG(int, event), Q_ARG(void *, info));
+    auto *window = static_cast<BrivanoMainWindow *>(param->userData);
+    if ((event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) && !window->noteReceiverRequest(event))
+        return;
+    QMetaObject::invokeMethod(window, "on_stream_calback", Qt::QueuedConnection, Q_ARG(int, event),
+                              Q_ARG(void *, info));
 }
 
 } // namespace
@@ -341,8 +344,19 @@ void BrivanoMainWindow::updatePageWidget(int code)
     }
 }
 
+bool BrivanoMainWindow::noteReceiverRequest(int event)
+{
+    return pendingReceiverRequest.exchange(event) == 0;
+}
+
 void BrivanoMainWindow::on_stream_calback(int event, void *info)
 {
+    if (event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) {
+        // The newest request of a burst, which may differ from the one that
+        // queued this call.
+        if (const int newest = pendingReceiverRequest.exchange(0))
+            event = newest;
+    }
     const QByteArray ip(param->ip);
     const char *target = ip.constData();
     switch (event) {
