@@ -243,6 +243,7 @@ private slots:
         QVERIFY2(!ended(), qPrintable(QStringLiteral("the client ended with %1").arg(p.exitCode())));
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), client);
         QVERIFY(mountedAsTmpfs(pid, testenv::buildDir()));
+        QVERIFY(mountedAsTmpfs(pid, testenv::sourceDir()));
         const QStringList libraries = mappedProjectLibraries(pid);
         QVERIFY(!libraries.isEmpty());
         for (const QString &library : libraries)
