@@ -2,7 +2,14 @@
 
 #include <QByteArray>
 
-// The event a heartbeat reply body asks for: RECEIVER_REQUESTS_START or
-// RECEIVER_REQUESTS_STOP for a JSON object whose "command" is 768, or 769
-// and 770; -1 for anything else.
-int heartbeatEventForReply(const QByteArray &body);
+// The receiver's command in a heartbeat reply body: 768 (start), 769 (stop)
+// or 770 (pause) as the "command" of a JSON object, a number or a numeric
+// text; 0 for anything else.
+int heartbeatCommandForReply(const QByteArray &body);
+
+// RECEIVER_REQUESTS_START for 768, RECEIVER_REQUESTS_STOP for 769 and 770,
+// -1 for anything else.
+int heartbeatEventForCommand(int command);
+
+// Writes the command's Debug line.
+void logHeartbeatCommand(int command);

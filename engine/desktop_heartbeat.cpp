@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "HeartbeatReply.h"
 #include "KSWindowsSDK.h"
+#include "LogRateLimit.h"
 #include "MachineIdentity.h"
 #include "QsLog.h"
 #include "ReplyReader.h"
@@ -15,6 +16,7 @@
 namespace {
 constexpr int SleepMs = 100;
 constexpr qint64 MaxReadBuffer = 64 * 1024;
+LogRateLimit floodLimit;
 } // namespace
 
 desktop_heartbeat::desktop_heartbeat(KSWindowParam *param)
@@ -39,11 +41,6 @@ QByteArray desktop_heartbeat::buildRequest(const QString &address, quint16 cseq,
         .toUtf8();
 }
 
-int desktop_heartbeat::eventForReply(const QByteArray &body)
-{
-    return heartbeatEventForReply(body);
-}
-
 void desktop_heartbeat::run()
 {
     address = new QString(QString::fromUtf8(param->ip));
@@ -54,6 +51,7 @@ void desktop_heartbeat::run()
         // Whatever the receiver floods us with waits in the system, not here.
         socket.setReadBufferSize(MaxReadBuffer);
         socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
+        replies = ReplyStream();
         int failures = 0;
         if (StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
             while (isWorking()) {
@@ -85,33 +83,56 @@ void desktop_heartbeat::pauseAfterFailedConnect()
         QThread::msleep(SleepMs);
 }
 
-void desktop_heartbeat::handleReply(const ReplyReader &reply)
+int desktop_heartbeat::takeReplies(QTcpSocket &socket, int waitMs, qint64 budgetEnd, int command)
 {
-    const int event = eventForReply(reply.body());
-    if (event >= 0 && param->callback)
-        param->callback(param, event, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    bool ownEnded = waitMs <= 0;
+    while (replies.bytesTaken() < budgetEnd) {
+        const bool late = replies.midReply();
+        const int left = ownEnded ? 0 : int(qMax<qint64>(0, waitMs - waited.elapsed()));
+        const ReplyReader reply = replies.next(socket, left, [this] { return !isWorking(); });
+        if (reply.state() == ReplyReader::Waiting)
+            return command;
+        if (reply.isAborted()) {
+            // Where the next reply begins is unknown now.
+            replies.discard(socket);
+            return command;
+        }
+        if (const int carried = heartbeatCommandForReply(reply.body()))
+            command = carried;
+        ownEnded = ownEnded || !late;
+    }
+    quint64 untold = 0;
+    if (floodLimit.admit(&untold))
+        QLOG_WARN() << "Heartbeat replies over" << ExchangeBudgetBytes << "bytes in one exchange: the rest dropped"
+                    << qUtf8Printable(LogRateLimit::more(untold));
+    replies.discard(socket);
+    return command;
 }
 
-void desktop_heartbeat::takeLateReplies(QTcpSocket &socket)
+void desktop_heartbeat::act(int command)
 {
-    // A reply that came after its wait may still carry a command; act on it
-    // before the rest is dropped.
-    while (socket.bytesAvailable() > 0) {
-        ReplyReader late;
-        late.readFromSocket(&socket);
-        if (!late.isComplete())
-            break;
-        handleReply(late);
-    }
-    ReplyReader::drainSocket(socket);
+    const int event = heartbeatEventForCommand(command);
+    if (event < 0)
+        return;
+    logHeartbeatCommand(command);
+    if (param->callback)
+        param->callback(param, event, nullptr);
 }
 
 int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
 {
-    takeLateReplies(socket);
+    // Replies that came after their wait still carry their commands. Of all
+    // the replies one exchange reads, those and the ones that come now, only
+    // the last command counts: however many a receiver sends, the caller
+    // gets at most one event per heartbeat.
+    const qint64 budgetEnd = replies.bytesTaken() + ExchangeBudgetBytes;
+    int command = takeReplies(socket, 0, budgetEnd, 0);
     const qint64 written = socket.write(buildRequest(*address, cseq++, machineName(), param->status.load()));
     if (written < 0) {
         QLOG_INFO() << "HeartBeat failed " << socket.errorString();
+        act(command);
         return int(written);
     }
     socket.flush();
@@ -119,9 +140,9 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     // hold the worker (and a stop) past it.
     QElapsedTimer waited;
     waited.start();
-    const ReplyReader::StopCheck stopped = [this] { return !isWorking(); };
-    const bool answered = ReplyReader::waitForData(socket, ReplyWaitMs, stopped);
+    const bool answered = ReplyReader::waitForData(socket, ReplyWaitMs, [this] { return !isWorking(); });
     if (answered)
-        handleReply(ReplyReader::readReply(socket, int(qMax<qint64>(0, ReplyWaitMs - waited.elapsed())), stopped));
+        command = takeReplies(socket, int(qMax<qint64>(0, ReplyWaitMs - waited.elapsed())), budgetEnd, command);
+    act(command);
     return answered ? 0 : -1;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ReplyStream.h"
 #include "desktop_thread.h"
 
 #include <QByteArray>
 #include <QString>
 
 class QTcpSocket;
-class ReplyReader;
 struct KSWindowParam;
 
 // Tells the receiver twice a second that this PC is there and whether it is
@@ -19,13 +19,12 @@ public:
     ~desktop_heartbeat() override;
 
     // One exchange within ReplyWaitMs in all: 0 when a reply byte came,
-    // negative otherwise.
+    // negative otherwise. Of the commands in all the replies it reads, only
+    // the last is acted on.
     int sendHeartbeat(QTcpSocket &socket);
 
     // The request with the given sequence number, name and status.
     static QByteArray buildRequest(const QString &address, quint16 cseq, const QString &name, int status);
-    // The event a reply body asks for, or -1.
-    static int eventForReply(const QByteArray &body);
 
     static constexpr quint16 HeartbeatPort = 51060;
     static constexpr int ConnectTimeoutMs = 3000;
@@ -33,16 +32,24 @@ public:
     static constexpr int ReplyWaitMs = 1000;
     static constexpr int MaxFailures = 6;
     static constexpr int RefusedPauseMs = 500;
+    // Past this much read in one exchange the replies are a flood: the rest
+    // is dropped.
+    static constexpr qint64 ExchangeBudgetBytes = 128 * 1024;
 
 protected:
     void run() override;
 
 private:
     void pauseAfterFailedConnect();
-    void takeLateReplies(QTcpSocket &socket);
-    void handleReply(const ReplyReader &reply);
+    // Takes replies off the socket and returns the last command among them,
+    // or `command` when they carry none. Waits up to waitMs, only until a
+    // reply begun by this call has ended; then, and with 0, takes only what
+    // has arrived.
+    int takeReplies(QTcpSocket &socket, int waitMs, qint64 budgetEnd, int command);
+    void act(int command);
 
     KSWindowParam *param;
+    ReplyStream replies;
     QString *address = nullptr;
     quint16 cseq = 0;
 };

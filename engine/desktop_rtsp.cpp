@@ -9,6 +9,7 @@
 #include "ReplyReader.h"
 #include "ScreenTopology.h"
 #include "SessionPlist.h"
+#include "SessionReplyWait.h"
 #include "Settings.h"
 #include "StoppableConnect.h"
 #include "desktop_audio.h"
@@ -18,7 +19,6 @@
 #include "desktop_status_monitor.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QTcpSocket>
 #include <QThread>
@@ -102,6 +102,7 @@ void desktop_rtsp::doWork()
         // Whatever the receiver floods us with waits in the system, not here.
         socket->setReadBufferSize(MaxReadBuffer);
         socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
+        replies = ReplyStream();
         if (StoppableConnect::wait(*socket, ConnectTimeoutMs, [this] { return !flags.stopRequested(); })) {
             startMirror();
             keepAliveFailures = 0;
@@ -273,13 +274,18 @@ QByteArray desktop_rtsp::nextRequestHead(const char *method, const QString &extr
 
 void desktop_rtsp::writeRequest(const QByteArray &head, const QByteArray &body)
 {
-    // A reply that came late for the previous request must not be read as
-    // the reply to this one.
-    ReplyReader::drainSocket(*socket);
     socket->write(head);
     if (!body.isEmpty())
         socket->write(body);
     socket->flush();
+}
+
+void desktop_rtsp::writeSetupRequest(const QByteArray &head, const QByteArray &body)
+{
+    // A reply that came late for the previous request must not be read as
+    // the reply to this one.
+    replies.dropArrived(*socket, SessionReplyWait::BudgetBytes);
+    writeRequest(head, body);
 }
 
 std::function<bool()> desktop_rtsp::stopCheck() const
@@ -289,32 +295,7 @@ std::function<bool()> desktop_rtsp::stopCheck() const
 
 QByteArray desktop_rtsp::readReplyFor(const char *method, int cseq)
 {
-    // Only a reply that names an earlier request is a late one for it; any
-    // other reply is taken as ours, as the receiver may number its own way.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const int left = ReplyTimeoutMs - int(waited.elapsed());
-        const ReplyReader reply = ReplyReader::readReply(*socket, qMax(left, 0), stopCheck());
-        if (!reply.isComplete()) {
-            if (!flags.stopRequested() && !reply.isAborted())
-                QLOG_WARN() << "Session reply to" << method << "CSeq" << cseq << "not complete within"
-                            << ReplyTimeoutMs << "ms";
-            return QByteArray();
-        }
-        bool numeric = false;
-        const qint64 named = reply.header("CSeq").trimmed().toLongLong(&numeric);
-        if (numeric && named < cseq) {
-            QLOG_WARN() << "Session reply with CSeq" << named << "skipped while waiting for" << method << "CSeq"
-                        << cseq;
-            continue;
-        }
-        if (numeric && named != cseq)
-            QLOG_WARN() << "Session reply with CSeq" << named << "taken for" << method << "CSeq" << cseq;
-        else if (!numeric && reply.hasHeader("CSeq"))
-            QLOG_WARN() << "Session reply with a CSeq that is not a number taken for" << method << "CSeq" << cseq;
-        return reply.body();
-    }
+    return SessionReplyWait(method, cseq).run(replies, *socket, ReplyTimeoutMs, stopCheck());
 }
 
 void desktop_rtsp::sendRequestSetupWindow()
@@ -323,7 +304,7 @@ void desktop_rtsp::sendRequestSetupWindow()
     const QString extra = QStringLiteral("AspectRatio: %1\r\nContent-Length: %2\r\n")
                               .arg(QString::number(getAspectRatio()), QStringLiteral("%1"));
     const int cseq = CSeq;
-    writeRequest(nextRequestHead("SETUP", extra, body.size()), body);
+    writeSetupRequest(nextRequestHead("SETUP", extra, body.size()), body);
     readReplyFor("SETUP", cseq);
 }
 
@@ -331,7 +312,7 @@ void desktop_rtsp::sendRequestSetup()
 {
     const QByteArray body = buildAudioPlist();
     const int cseq = CSeq;
-    writeRequest(nextRequestHead("SETUP", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
+    writeSetupRequest(nextRequestHead("SETUP", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
     QByteArray replyBody = readReplyFor("SETUP", cseq);
     if (replyBody.size() > MaxAudioReplyBody) {
         QLOG_WARN() << "Audio setup reply body of" << replyBody.size() << "bytes refused";
@@ -383,6 +364,7 @@ void desktop_rtsp::sendRequestTeardown()
 {
     qDebug() << "desktop_rtsp sendRequestTeardown";
     const QByteArray body = buildMachinePlist(currentMachineInfo());
+    ReplyReader::drainSocket(*socket);
     writeRequest(nextRequestHead("TEARDOWN", QStringLiteral("Content-Length: %1\r\n"), body.size()), body);
     socket->waitForBytesWritten(1000);
 }

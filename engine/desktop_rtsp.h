@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyStream.h"
 #include "WorkerFlags.h"
 
 #include <QMutex>
@@ -63,12 +64,18 @@ private:
     void sendRequestTeardown();
     QByteArray nextRequestHead(const char *method, const QString &extraHeaders, int contentLength);
     void writeRequest(const QByteArray &head, const QByteArray &body);
+    // Writes a request that a read reply follows: late replies that have
+    // come by now are dropped first, without losing track of where replies
+    // begin.
+    void writeSetupRequest(const QByteArray &head, const QByteArray &body);
     // Reads the reply to the request numbered cseq, skipping late replies to
     // earlier ones; empty when none came within ReplyTimeoutMs or a stop.
     QByteArray readReplyFor(const char *method, int cseq);
     std::function<bool()> stopCheck() const;
 
     QTcpSocket *socket = nullptr;
+    // The replies on socket.
+    ReplyStream replies;
     desktop_namager *video = nullptr;
     desktop_audio *audio = nullptr;
     desktop_mouse *mouse = nullptr;

@@ -1,5 +1,6 @@
 #include "desktop_status_monitor.h"
 
+#include "LogRateLimit.h"
 #include "PeerText.h"
 #include "QsLog.h"
 
@@ -37,7 +38,11 @@ void desktop_status_monitor::getMessage()
     if (socket->bytesAvailable() <= 0)
         return;
     const QByteArray command = MirrorCommandScanner::commandBytes(socket->readAll());
-    QLOG_DEBUG() << "Receive command: " << PeerText(command);
+    // Every read of the receiver's makes one: bounded in rate.
+    static LogRateLimit limit;
+    quint64 untold = 0;
+    if (limit.admit(&untold))
+        QLOG_DEBUG() << "Receive command: " << PeerText(command) << qUtf8Printable(LogRateLimit::more(untold));
     emit SignalStateMessag(QString::fromUtf8(command));
 }
 

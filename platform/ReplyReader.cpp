@@ -1,5 +1,7 @@
 #include "ReplyReader.h"
 
+#include "LogRateLimit.h"
+#include "PeerText.h"
 #include "QsLog.h"
 
 #include <QAbstractSocket>
@@ -15,6 +17,19 @@ const int MaxDrainRounds = 64;
 // Lines are looked for in windows this long: peeking all that is there for
 // every line would copy a reply of many short lines over and over.
 const qint64 LineWindow = 512;
+
+// A peer decides how often these are written: each kind is bounded in rate.
+LogRateLimit tooLargeLimit;
+LogRateLimit firstLineLimit;
+LogRateLimit brokenHeaderLimit;
+LogRateLimit contentLengthLimit;
+
+void warnTooLarge()
+{
+    quint64 skipped = 0;
+    if (tooLargeLimit.admit(&skipped))
+        QLOG_WARN() << "HttpRequest: expected body is too large" << qUtf8Printable(LogRateLimit::more(skipped));
+}
 
 } // namespace
 
@@ -49,8 +64,9 @@ void ReplyReader::readLines(QIODevice *device)
     const int take = newline < 0 ? chunk.size() : newline + 1;
     m_line += device->read(take);
     m_size += take;
+    m_taken += take;
     if (m_size > m_maxSize) {
-        QLOG_WARN() << "HttpRequest: expected body is too large";
+        warnTooLarge();
         abort();
         return;
     }
@@ -65,6 +81,7 @@ void ReplyReader::readBody(QIODevice *device)
 {
     const qint64 take = qMin(device->bytesAvailable(), m_expectedBody - m_body.size());
     m_body += device->read(take);
+    m_taken += take;
     if (m_body.size() == m_expectedBody) {
         m_phase = Done;
         m_state = Complete;
@@ -89,7 +106,10 @@ void ReplyReader::parseFirstLine(const QByteArray &line)
 {
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() != 3) {
-        QLOG_WARN() << "HttpRequest: received broken HTTP request, invalid first line";
+        quint64 skipped = 0;
+        if (firstLineLimit.admit(&skipped))
+            QLOG_WARN() << "HttpRequest: received broken HTTP request, invalid first line"
+                        << qUtf8Printable(LogRateLimit::more(skipped));
         abort();
         return;
     }
@@ -103,27 +123,46 @@ void ReplyReader::parseHeaderLine(const QByteArray &line)
 {
     const int colon = line.indexOf(':');
     if (colon <= 0) {
-        QLOG_WARN() << "HttpRequest: received broken HTTP header" << QString::fromLatin1(line);
+        // Counted, and told once for the whole reply.
+        if (m_brokenHeaders++ == 0)
+            m_firstBrokenHeader = line;
         return;
     }
     m_headers.append(qMakePair(line.left(colon), line.mid(colon + 1).trimmed()));
 }
 
+void ReplyReader::reportBrokenHeaders()
+{
+    if (m_brokenHeaders == 0)
+        return;
+    quint64 skipped = 0;
+    if (brokenHeaderLimit.admit(&skipped))
+        QLOG_WARN() << "HttpRequest: received broken HTTP header" << PeerText(m_firstBrokenHeader)
+                    << qUtf8Printable(QStringLiteral("(%1 of this reply's header lines without a colon)").arg(m_brokenHeaders))
+                    << qUtf8Printable(LogRateLimit::more(skipped));
+    m_brokenHeaders = 0;
+    m_firstBrokenHeader.clear();
+}
+
 void ReplyReader::endOfHeaders()
 {
+    reportBrokenHeaders();
     qint64 length = 0;
     if (hasHeader(ContentLength)) {
         bool ok = false;
         length = header(ContentLength).toLongLong(&ok);
         if (!ok || length < 0) {
             // Without a usable length the end of the message is unknown.
-            QLOG_WARN() << "HttpRequest: received broken HTTP header, invalid Content-Length";
+            quint64 skipped = 0;
+            if (contentLengthLimit.admit(&skipped))
+                QLOG_WARN() << "HttpRequest: received broken HTTP header, invalid Content-Length"
+                            << qUtf8Printable(LogRateLimit::more(skipped));
             abort();
             return;
         }
     }
     if (length > m_maxSize - m_size) {
-        QLOG_WARN() << "HttpRequest: expected body is too large";
+        warnTooLarge();
         abort();
         return;
     }
@@ -138,6 +177,7 @@ void ReplyReader::endOfHeaders()
 
 void ReplyReader::abort()
 {
+    reportBrokenHeaders();
     m_state = Aborted;
     m_phase = Done;
     m_body.clear();
@@ -173,23 +213,13 @@ bool ReplyReader::waitForData(QAbstractSocket &socket, int timeoutMs, const Stop
     for (;;) {
         if (socket.bytesAvailable() > 0)
             return true;
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0 || socket.state() != QAbstractSocket::ConnectedState || (stopped && stopped()))
+        if (socket.state() != QAbstractSocket::ConnectedState || (stopped && stopped()))
             return false;
-        socket.waitForReadyRead(int(qMin<qint64>(left, PollStepMs)));
+        const qint64 left = timeoutMs - clock.elapsed();
+        socket.waitForReadyRead(int(qBound<qint64>(0, left, PollStepMs)));
+        if (left <= 0)
+            return socket.bytesAvailable() > 0;
     }
-}
-
-ReplyReader ReplyReader::readReply(QAbstractSocket &socket, int totalTimeoutMs, const StopCheck &stopped, int maxSize)
-{
-    ReplyReader reader(maxSize);
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        reader.readFromSocket(&socket);
-    } while (reader.state() == Waiting
-             && waitForData(socket, int(qMax<qint64>(0, totalTimeoutMs - clock.elapsed())), stopped));
-    return reader;
 }
 
 qint64 ReplyReader::drainSocket(QAbstractSocket &socket)

@@ -46,15 +46,14 @@ public:
     // The body of a complete reply; empty while waiting and after an abort.
     QByteArray body() const;
 
-    // Waits until the socket holds bytes to read; false when timeoutMs pass,
-    // the socket is no longer connected or stopped() says so first.
-    static bool waitForData(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped = {});
+    // Bytes taken off the device so far.
+    qint64 bytesTaken() const { return m_taken; }
+    bool hasBegun() const { return m_taken > 0; }
 
-    // Reads one reply from a blocking socket, waiting for more bytes until the
-    // reply is complete or aborted, the socket closes, stopped() says so, or
-    // totalTimeoutMs have passed in all.
-    static ReplyReader readReply(QAbstractSocket &socket, int totalTimeoutMs, const StopCheck &stopped = {},
-                                 int maxSize = DefaultMaxSize);
+    // Waits until the socket holds bytes to read; false when timeoutMs pass,
+    // the socket is no longer connected or stopped() says so first. With 0
+    // it looks once at what the system has received.
+    static bool waitForData(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped = {});
 
     // Drops every byte the socket holds or has received by now, so that a
     // late or surplus reply is not taken for the next one. Returns the count.
@@ -68,6 +67,7 @@ private:
     void parseHeaderLine(const QByteArray &line);
     void endOfHeaders();
     void abort();
+    void reportBrokenHeaders();
 
     enum Phase { FirstLine, Headers, Body, Done };
 
@@ -76,6 +76,10 @@ private:
     Phase m_phase = FirstLine;
     qint64 m_size = 0;
     qint64 m_expectedBody = 0;
+    qint64 m_taken = 0;
+    // Header lines without a colon: how many, and the first of them.
+    int m_brokenHeaders = 0;
+    QByteArray m_firstBrokenHeader;
     QByteArray m_line;
     QByteArray m_version;
     QByteArray m_statusCode;

@@ -1,6 +1,7 @@
 #include "DeviceInfo.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -40,10 +41,29 @@ std::optional<DeviceInfo> DeviceInfo::fromDiscoveryReply(const QByteArray &paylo
     if (!ip)
         return std::nullopt;
     DeviceInfo info;
-    info.name = fields.at(NameField);
+    info.name = cutName(fields.at(NameField));
     info.ip = *ip;
     info.flags = flagsText(fields.at(FlagsField));
     return info;
+}
+
+QString DeviceInfo::cutName(const QString &name)
+{
+    if (name.size() <= MaxNameLength)
+        return name;
+    // Whether the cut is a boundary depends on the characters before it and
+    // on the one right after it, which may be a surrogate pair: two units
+    // past the cut are enough, so the finder never sees the rest.
+    const QString head = name.left(MaxNameLength + 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    graphemes.setPosition(MaxNameLength);
+    int cut = graphemes.isAtBoundary() ? MaxNameLength : graphemes.toPreviousBoundary();
+    if (cut <= 0) {
+        cut = MaxNameLength;
+        if (name.at(cut - 1).isHighSurrogate())
+            --cut;
+    }
+    return name.left(cut);
 }
 
 quint32 DeviceInfo::flagBits() const

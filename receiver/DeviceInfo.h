@@ -12,6 +12,10 @@ class DeviceInfo
 public:
     static constexpr quint32 PasswordFlag = 0x40;
     static constexpr quint32 WindowFlag = 0x200;
+    // A receiver's name is cut to this many UTF-16 units when its reply is
+    // read: a reply may be 64 KiB, and every copy of the record, every
+    // comparison and every elision would otherwise pay for all of it.
+    static constexpr int MaxNameLength = 128;
 
     QString name;
     QString ip;
@@ -20,7 +24,14 @@ public:
     // Reads a discovery reply: the text before the first NUL, split at ":",
     // needs at least six fields; field 1 is the name, field 5 "key=flags".
     // Nothing for a datagram that is not a reply or whose sender is not IPv4.
+    // The name is cut to MaxNameLength (cutName).
     static std::optional<DeviceInfo> fromDiscoveryReply(const QByteArray &payload, const QHostAddress &sender);
+
+    // The longest start of name of at most MaxNameLength units that ends on
+    // a character boundary: never inside a surrogate pair, and inside a
+    // character built of several code points (a letter with its accents,
+    // an emoji sequence) only when that one character is longer than the cut.
+    static QString cutName(const QString &name);
 
     // The flags parsed as hexadecimal; 0 when they do not parse.
     quint32 flagBits() const;

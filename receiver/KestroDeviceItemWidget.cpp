@@ -5,8 +5,6 @@
 #include "PrimaryScreen.h"
 #include "ui_KestroDeviceItemWidget.h"
 
-#include <QFontMetrics>
-
 KestroDeviceItemWidget::KestroDeviceItemWidget(QWidget *parent, const DeviceInfo &info)
     : QWidget(parent)
     , ui(new Ui::KestroDeviceItemWidget)
@@ -16,9 +14,16 @@ KestroDeviceItemWidget::KestroDeviceItemWidget(QWidget *parent, const DeviceInfo
     const int side = primaryScreenSide();
     setFontPixels(ui->btnConnect, DeviceListScale::fontPixels(side));
     setFontPixels(ui->name, DeviceListScale::fontPixels(side));
-    ui->name->setText(
-        QFontMetrics(ui->name->font()).elidedText(info.name, Qt::ElideRight, DeviceListScale::elideWidth(side)));
+    // Within its share of the row, and never wider than the scaled limit.
+    ui->name->setMaximumTextWidth(DeviceListScale::elideWidth(side));
+    ui->name->setFullText(info.name);
     ui->btnConnect->setText(tr("str_connect"));
+}
+
+void KestroDeviceItemWidget::setDeviceInfo(const DeviceInfo &changed)
+{
+    info = changed;
+    ui->name->setFullText(info.name);
 }
 
 KestroDeviceItemWidget::~KestroDeviceItemWidget() = default;
@@ -26,7 +31,7 @@ KestroDeviceItemWidget::~KestroDeviceItemWidget() = default;
 void KestroDeviceItemWidget::on_btnConnect_clicked()
 {
     // The receiver of the signal may run a modal loop in which this row is
-    // replaced and deleted: hand it copies and touch nothing afterwards.
+    // updated or deleted: hand it copies and touch nothing afterwards.
     const DeviceInfo clicked = info;
     emit connect_device(clicked.ip, clicked.isWindow(), clicked.name, clicked.havePassword());
 }

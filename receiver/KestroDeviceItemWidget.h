@@ -20,6 +20,8 @@ public:
     ~KestroDeviceItemWidget() override;
 
     const DeviceInfo &deviceInfo() const { return info; }
+    // A newer record of the same receiver: the row shows its name from now on.
+    void setDeviceInfo(const DeviceInfo &changed);
 
 signals:
     void connect_device(QString ip, bool isWindow, QString name, bool havePassword);

@@ -3,7 +3,9 @@
 #include "BrivanoPasswordDialog.h"
 #include "DeviceListScale.h"
 #include "KestroDeviceItemWidget.h"
+#include "PeerText.h"
 #include "PrimaryScreen.h"
+#include "QsLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -11,12 +13,10 @@
 
 namespace {
 
-// The first shown record of the same receiver whose name or flags differ.
-int indexOfChangedDevice(const QList<DeviceInfo> &devices, const DeviceInfo &info)
+int indexOfAddress(const QList<DeviceInfo> &devices, const QString &ip)
 {
     for (int i = 0; i < devices.size(); ++i) {
-        const DeviceInfo &shown = devices.at(i);
-        if (shown.ip == info.ip && (shown.name != info.name || shown.flags != info.flags))
+        if (devices.at(i).ip == ip)
             return i;
     }
     return -1;
@@ -43,16 +43,36 @@ void KestroDeviceListView::updateDevices(QList<DeviceInfo> *batch)
     if (!owned)
         return;
     QMutexLocker locker(&mutex);
-    for (const DeviceInfo &info : *owned) {
-        const int changed = indexOfChangedDevice(shownDevices, info);
-        if (changed != -1)
-            removeRow(changed);
-        if (!seenDevices.contains(info))
-            seenDevices.append(info);
-        if (!shownDevices.contains(info)) {
-            shownDevices.append(info);
-            addDeviceRow(info);
-        }
+    for (const DeviceInfo &info : *owned)
+        merge(info);
+}
+
+void KestroDeviceListView::merge(const DeviceInfo &info)
+{
+    // Every record seen is in the shown list too (only removeStaleDevices
+    // empties the seen list alone), so the shown list's bound holds for both.
+    const int shown = indexOfAddress(shownDevices, info.ip);
+    if (shown < 0 && shownDevices.size() >= MaxDevices) {
+        quint64 skipped = 0;
+        if (fullListLog.admit(&skipped))
+            QLOG_WARN() << "device list full, receiver left out until the next search:" << info.ip
+                        << PeerText(info.name.toUtf8()) << LogRateLimit::more(skipped);
+        return;
+    }
+    const int seen = indexOfAddress(seenDevices, info.ip);
+    if (seen < 0)
+        seenDevices.append(info);
+    else
+        seenDevices[seen] = info;
+    if (shown < 0) {
+        shownDevices.append(info);
+        addDeviceRow(info);
+    } else if (shownDevices.at(shown) != info) {
+        // A changed name or flags update the row where it is: a receiver
+        // that keeps renaming itself costs one label, not a new row and a
+        // relayout of the list each time.
+        shownDevices[shown] = info;
+        row(shown)->setDeviceInfo(info);
     }
 }
 
@@ -101,6 +121,11 @@ void KestroDeviceListView::addDeviceRow(const DeviceInfo &info)
     connect(row, &KestroDeviceItemWidget::connect_device, this, &KestroDeviceListView::connect_device);
     addItem(item);
     setItemWidget(item, row);
+}
+
+KestroDeviceItemWidget *KestroDeviceListView::row(int i) const
+{
+    return static_cast<KestroDeviceItemWidget *>(itemWidget(item(i)));
 }
 
 void KestroDeviceListView::removeRow(int row)

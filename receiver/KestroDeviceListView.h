@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceInfo.h"
+#include "LogRateLimit.h"
 
 #include <QList>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class BrivanoPasswordDialog;
+class KestroDeviceItemWidget;
 
 // The list of discovered receivers, one row each. Discovery batches are
 // merged in; a row's Connect button runs the password check when the
@@ -21,9 +23,13 @@ public:
     explicit KestroDeviceListView(QWidget *parent = nullptr);
     ~KestroDeviceListView() override;
 
-    // Merges one discovery batch and deletes it. An unchanged receiver keeps
-    // its row and place; one whose name or flags changed gets a new row at
-    // the end; equal records add nothing.
+    // Receivers listed at most; past that, new addresses are left out until
+    // clearDevices().
+    static constexpr int MaxDevices = 256;
+
+    // Merges one discovery batch and deletes it. One row per address: a new
+    // address gets a row at the end, a newer record of a listed address
+    // replaces the old one in its row and place.
     void updateDevices(QList<DeviceInfo> *batch);
     void clearDevices();
     // An ageing pass: drops the rows of receivers not merged since the
@@ -41,7 +47,9 @@ public slots:
     void connect_device(QString ip, bool isWindow, QString name, bool havePassword);
 
 private:
+    void merge(const DeviceInfo &info);
     void addDeviceRow(const DeviceInfo &info);
+    KestroDeviceItemWidget *row(int i) const;
     void removeRow(int row);
 
     QList<DeviceInfo> shownDevices;
@@ -49,4 +57,5 @@ private:
     QList<DeviceInfo> seenDevices;
     int rowHeight;
     std::unique_ptr<BrivanoPasswordDialog> passwordDialog;
+    LogRateLimit fullListLog{1, 10000};
 };

@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth x11-xserver-utils x11-utils
   iproute2 iputils-ping nftables procps util-linux dbus-daemon
   fonts-wqy-microhei ffmpeg
+  desktop-file-utils dpkg-dev file
 )
 
 if [ "$(id -u)" -ne 0 ]; then

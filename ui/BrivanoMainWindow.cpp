@@ -55,8 +55,11 @@ void sdkStreamCallback(KSWindowParam *param, int event, int *data)
     void *info = data;
     if (event == STREAM_RECONNECTING)
         info = reinterpret_cast<void *>(quintptr(data ? *data : 0));
-    QMetaObject::invokeMethod(static_cast<QObject *>(param->userData), "on_stream_calback", Qt::QueuedConnection,
-                              Q_ARG(int, event), Q_ARG(void *, info));
+    auto *window = static_cast<BrivanoMainWindow *>(param->userData);
+    if ((event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) && !window->noteReceiverRequest(event))
+        return;
+    QMetaObject::invokeMethod(window, "on_stream_calback", Qt::QueuedConnection, Q_ARG(int, event),
+                              Q_ARG(void *, info));
 }
 
 } // namespace
@@ -167,7 +170,7 @@ void BrivanoMainWindow::centerOnScreen()
 void BrivanoMainWindow::showLoadingPage(const QString &text)
 {
     ui->stackedWidget->setCurrentIndex(PageLoading);
-    ui->label_loading->setText(text);
+    ui->label_loading->setFullText(text);
 }
 
 void BrivanoMainWindow::startDeviceScan()
@@ -309,7 +312,7 @@ void BrivanoMainWindow::updatePageWidget(int code)
         if (DesktopWindows().isWindow(targetWindow)) {
             raiseTargetWindow();
             startStreaming();
-            ui->label_had_cast_tip->setText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));
+            ui->label_had_cast_tip->setFullText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));
             ui->stackedWidget->setCurrentIndex(PageCast);
         } else {
             QLOG_DEBUG() << "the hwnd is unavailable";
@@ -341,8 +344,19 @@ void BrivanoMainWindow::updatePageWidget(int code)
     }
 }
 
+bool BrivanoMainWindow::noteReceiverRequest(int event)
+{
+    return pendingReceiverRequest.exchange(event) == 0;
+}
+
 void BrivanoMainWindow::on_stream_calback(int event, void *info)
 {
+    if (event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) {
+        // The newest request of a burst, which may differ from the one that
+        // queued this call.
+        if (const int newest = pendingReceiverRequest.exchange(0))
+            event = newest;
+    }
     const QByteArray ip(param->ip);
     const char *target = ip.constData();
     switch (event) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <atomic>
 #include <memory>
 
 class AboutDialog;
@@ -59,6 +60,11 @@ public:
 
     void centerOnScreen();
     int currentPage() const;
+    // From an engine thread: the receiver asks to start or stop the cast.
+    // True when no request is pending yet, so that one call of
+    // on_stream_calback is to be queued; otherwise the pending call will act
+    // on this newer request instead. A burst thus queues one start or stop.
+    bool noteReceiverRequest(int event);
     float windowScale() const { return scale; }
 
 public slots:
@@ -170,6 +176,9 @@ private:
     Toast *toast = nullptr;
     QButtonGroup *castGroup = nullptr;
     int panelWidth = 350;
+    // The receiver's start or stop request that a queued on_stream_calback
+    // has yet to act on; 0 for none.
+    std::atomic<int> pendingReceiverRequest{0};
 };
 
 // Whether the extended display can be offered: on this system, whether the

@@ -5,6 +5,7 @@
 #include "DeviceListScale.h"
 #include "KestroDeviceItemWidget.h"
 #include "KestroDeviceListView.h"
+#include "LogCapture.h"
 #include "PasswordEntry.h"
 #include "ReceiverSimulator.h"
 
@@ -131,9 +132,9 @@ private slots:
         QTest::newRow("arrival order") << QList<Batch>{{A}, {B, C}} << Batch{A, B, C};
         QTest::newRow("unchanged records change nothing") << QList<Batch>{{A, B, C}, {C, B, A}, {B}}
                                                            << Batch{A, B, C};
-        QTest::newRow("renamed receiver moves to the end") << QList<Batch>{{A, B, C}, {renamedB}}
-                                                           << Batch{A, C, renamedB};
-        QTest::newRow("changed flags move it to the end") << QList<Batch>{{A, B}, {securedA}} << Batch{B, securedA};
+        QTest::newRow("renamed receiver keeps its place") << QList<Batch>{{A, B, C}, {renamedB}}
+                                                          << Batch{A, renamedB, C};
+        QTest::newRow("changed flags keep its place") << QList<Batch>{{A, B}, {securedA}} << Batch{securedA, B};
         QTest::newRow("equal records in one batch") << QList<Batch>{{A, A, B, A}} << Batch{A, B};
         QTest::newRow("same address, two names: the later stays")
             << QList<Batch>{{B, renamedB}} << Batch{renamedB};
@@ -154,17 +155,69 @@ private slots:
             QCOMPARE(view.item(i)->sizeHint(), QSize(80, 80));
     }
 
-    void rowsStayOrGoWithTheirWidgets()
+    void renamedReceiverKeepsItsRowWidget()
     {
         KestroDeviceListView view;
         merge(view, {A, B});
         QPointer<KestroDeviceItemWidget> rowA = row(view, 0);
         QPointer<KestroDeviceItemWidget> rowB = row(view, 1);
-        merge(view, {A, device("Meeting Room 2", B.ip)});
+        merge(view, {A, device("Meeting Room 2", B.ip, "200")});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(row(view, 0), rowA.data());
-        QVERIFY(rowB.isNull());
-        QCOMPARE(shownName(row(view, 1)), QStringLiteral("Meeting Room 2"));
+        QCOMPARE(row(view, 1), rowB.data());
+        QCOMPARE(shownName(rowB), QStringLiteral("Meeting Room 2"));
+        // The row connects with what it shows.
+        QSignalSpy clicked(rowB.data(), &KestroDeviceItemWidget::connect_device);
+        QTest::mouseClick(connectButton(rowB), Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0), (QVariantList{B.ip, true, QStringLiteral("Meeting Room 2"), false}));
+    }
+
+    void renamingFloodKeepsOneRow()
+    {
+        // One address with a fresh name in every reply: one record and one
+        // row throughout, the same widget, showing the latest name.
+        KestroDeviceListView view;
+        merge(view, {A});
+        QPointer<KestroDeviceItemWidget> first = row(view, 0);
+        for (int i = 0; i < 2000; ++i)
+            merge(view,
+                  {device(QStringLiteral("Flood %1").arg(i), B.ip), device(QStringLiteral("Again %1").arg(i), B.ip)});
+        QCOMPARE(rows(view), (Batch{A, device("Again 1999", B.ip)}));
+        QCOMPARE(row(view, 0), first.data());
+        QCOMPARE(shownName(row(view, 1)), QStringLiteral("Again 1999"));
+        // Ageing sees the latest record of each address, and only that.
+        view.removeStaleDevices();
+        QCOMPARE(rows(view), (Batch{A, device("Again 1999", B.ip)}));
+    }
+
+    void listIsBounded()
+    {
+        const QSharedPointer<LogCapture> log = LogCapture::install();
+        KestroDeviceListView view;
+        Batch many;
+        for (int i = 0; i < KestroDeviceListView::MaxDevices + 100; ++i)
+            many << device(QStringLiteral("Panel %1").arg(i),
+                           QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        merge(view, many);
+        QCOMPARE(view.count(), KestroDeviceListView::MaxDevices);
+        QCOMPARE(rows(view), many.mid(0, KestroDeviceListView::MaxDevices));
+        // Left out with a line now and then, not one each.
+        const QStringList lines = log->matching(QStringLiteral("device list full"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(many.at(KestroDeviceListView::MaxDevices).ip), qPrintable(lines.first()));
+
+        // A listed receiver still gets its news; a new one still has to wait.
+        const DeviceInfo renamed = device(QStringLiteral("Panel 0, renamed"), many.first().ip);
+        merge(view, {renamed, many.last()});
+        QCOMPARE(view.count(), KestroDeviceListView::MaxDevices);
+        QCOMPARE(view.devices().first(), renamed);
+        QVERIFY(!view.devices().contains(many.last()));
+
+        // A new search starts over.
+        view.clearDevices();
+        merge(view, {many.last()});
+        QCOMPARE(rows(view), (Batch{many.last()}));
     }
 
     void clearThenTheNextBatchRebuilds()
@@ -216,6 +269,8 @@ private slots:
         QTest::addColumn<bool>("elided");
         QTest::newRow("short") << QStringLiteral("TV") << false;
         QTest::newRow("wider than the row") << QString(60, QLatin1Char('W')) << true;
+        QTest::newRow("wide characters") << QString(40, QChar(0x4F1A)) << true;
+        QTest::newRow("longest name") << QString(DeviceInfo::MaxNameLength, QLatin1Char('i')) << true;
         // A name comes off the network: markup in it is shown, not obeyed.
         QTest::newRow("markup") << QStringLiteral("<b>TV</b><img src=\"x\">") << false;
     }
@@ -227,6 +282,8 @@ private slots:
         KestroDeviceItemWidget widget(nullptr, device(name, "192.168.1.30"));
         QCOMPARE(widget.size(), QSize(471, 80));
         QCOMPARE(widget.windowTitle(), QStringLiteral("Form"));
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
         QCOMPARE(connectButton(&widget)->text(), QStringLiteral("Connect"));
         const QLabel *label = widget.findChild<QLabel *>(QStringLiteral("name"));
         const QWidget *button = connectButton(&widget);
@@ -234,12 +291,35 @@ private slots:
             QCOMPARE(w->font().pixelSize(), 22);
             QCOMPARE(w->font().weight(), int(QFont::Normal));
         }
-        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= 310);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        const int shown = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        QVERIFY2(shown <= 310 && shown <= label->contentsRect().width(), qPrintable(QString::number(shown)));
         QCOMPARE(label->text() != name, elided);
-        // Laid out as written: as wide as its characters.
-        QVERIFY(label->sizeHint().width() >= QFontMetrics(label->font()).horizontalAdvance(label->text()));
         if (elided)
             QVERIFY(label->text().endsWith(QChar(0x2026)));
+        // The name takes its share of the row, whatever its length.
+        KestroDeviceItemWidget shortName(nullptr, device("TV", "192.168.1.31"));
+        shortName.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shortName));
+        QCOMPARE(label->geometry(), shortName.findChild<QLabel *>(QStringLiteral("name"))->geometry());
+        QCOMPARE(button->geometry(), connectButton(&shortName)->geometry());
+    }
+
+    void rowElidesAgainWhenItsWidthChanges()
+    {
+        KestroDeviceItemWidget widget(nullptr, device(QString(60, QLatin1Char('W')), "192.168.1.30"));
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        const QLabel *label = widget.findChild<QLabel *>(QStringLiteral("name"));
+        const QFontMetrics metrics(label->font());
+        const QString wide = label->text();
+        widget.resize(240, 80);
+        QTRY_VERIFY(label->width() < 200);
+        QVERIFY(label->text().size() < wide.size());
+        QVERIFY(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        widget.resize(471, 80);
+        QTRY_COMPARE(label->text(), wide);
     }
 
     void rowConnectCarriesTheFlags_data()
@@ -348,11 +428,11 @@ private slots:
         QCOMPARE(connectRequests.size(), 1);
     }
 
-    void rowReplacedWhileItsPasswordIsAsked()
+    void rowRenamedWhileItsPasswordIsAsked()
     {
-        // Discovery batches keep arriving while the dialog runs its loop;
-        // one that renames the receiver deletes the row whose button opened
-        // the dialog. The connection still goes ahead, for the address asked.
+        // Discovery batches keep arriving while the dialog runs its loop; one
+        // that renames the receiver updates the row whose button opened the
+        // dialog. The connection goes ahead for what was pressed.
         ReceiverSimulator sim;
         QVERIFY2(sim.start(), qPrintable(sim.output()));
         KestroDeviceListView view;
@@ -362,14 +442,14 @@ private slots:
         QSignalSpy connectRequests(&view, &KestroDeviceListView::connect_device_signal);
         ModalDriver driver([&] {
             merge(view, {device("Board Room (renamed)", receiver.ip, "40")});
-            QTRY_VERIFY(pressed.isNull());
+            QCOMPARE(shownName(pressed), QStringLiteral("Board Room (renamed)"));
             type(activeDialog(), "111111");
         });
         QTest::mouseClick(connectButton(pressed), Qt::LeftButton);
-        QVERIFY(pressed.isNull());
         QCOMPARE(connectRequests.size(), 1);
         QCOMPARE(connectRequests.at(0), (QVariantList{receiver.ip, false, receiver.name}));
-        QCOMPARE(shownName(row(view, 0)), QStringLiteral("Board Room (renamed)"));
+        QCOMPARE(row(view, 0), pressed.data());
+        QCOMPARE(view.count(), 1);
     }
 };
 

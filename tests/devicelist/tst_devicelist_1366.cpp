@@ -27,13 +27,20 @@ private slots:
         info.name = QString(40, QLatin1Char('W'));
         info.ip = QStringLiteral("192.168.1.20");
         view.updateDevices(new QList<DeviceInfo>{info});
+        view.resize(335, 171);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.item(0)->sizeHint(), QSize(56, 56));
         auto *row = qobject_cast<KestroDeviceItemWidget *>(view.itemWidget(view.item(0)));
         const QLabel *name = row->findChild<QLabel *>(QStringLiteral("name"));
         QCOMPARE(name->font().pixelSize(), 15);
         QCOMPARE(row->findChild<QPushButton *>(QStringLiteral("btnConnect"))->font().pixelSize(), 15);
         QVERIFY(name->text().endsWith(QChar(0x2026)));
-        QVERIFY(QFontMetrics(name->font()).horizontalAdvance(name->text()) <= 220);
+        // Elided to the scaled limit: one more letter would not fit.
+        const QFontMetrics metrics(name->font());
+        const int shown = metrics.horizontalAdvance(name->text());
+        QVERIFY2(shown <= 220 && shown > 220 - metrics.horizontalAdvance(QLatin1Char('W')),
+                 qPrintable(QString::number(shown)));
     }
 
     void passwordDialogScalesAndCentres()

@@ -108,6 +108,8 @@ private slots:
     void commandPackets();
     void replyParsing_data();
     void replyParsing();
+    void nameCut_data();
+    void nameCut();
     void probeTiming();
     void pauseHoldsProbesAndBatches();
     void floodIsBounded();
@@ -174,6 +176,44 @@ void TestDiscovery::replyParsing()
     QTEST(uint(info->flagBits()), "bits");
     QCOMPARE(info->havePassword(), (info->flagBits() & 0x40) != 0);
     QCOMPARE(info->isWindow(), (info->flagBits() & 0x200) != 0);
+}
+
+void TestDiscovery::nameCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    const QString a127(127, QLatin1Char('a'));
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80"); // one code point, a surrogate pair
+    const QString accented = QStringLiteral("e") + QChar(0x0301); // e and a combining accent
+    QTest::newRow("128 stays") << QString(128, QLatin1Char('a')) << QString(128, QLatin1Char('a'));
+    QTest::newRow("129 cut") << QString(129, QLatin1Char('a')) << QString(128, QLatin1Char('a'));
+    QTest::newRow("60000 cut") << QString(60000, QLatin1Char('n')) << QString(128, QLatin1Char('n'));
+    QTest::newRow("wide characters") << QString(200, QChar(0x4F1A)) << QString(128, QChar(0x4F1A));
+    QTest::newRow("pair across the cut") << a127 + emoji + "tail" << a127;
+    QTest::newRow("pair before the cut") << QString(126, QLatin1Char('a')) + emoji + "tail"
+                                         << QString(126, QLatin1Char('a')) + emoji;
+    QTest::newRow("accent across the cut") << a127 + accented + "tail" << a127;
+    QTest::newRow("emoji sequence across the cut")
+        << QString(122, QLatin1Char('a')) + emoji + QChar(0x200D) + emoji + QChar(0x200D) + emoji + "tail"
+        << QString(122, QLatin1Char('a'));
+    // One character longer than the cut is cut between code points.
+    QTest::newRow("one long character") << QStringLiteral("e") + QString(200, QChar(0x0301))
+                                        << QStringLiteral("e") + QString(127, QChar(0x0301));
+    QTest::newRow("long pair chain") << QString(100, QLatin1Char(' ')).replace(QLatin1Char(' '), emoji)
+                                     << QString(64, QLatin1Char(' ')).replace(QLatin1Char(' '), emoji);
+}
+
+void TestDiscovery::nameCut()
+{
+    QFETCH(QString, name);
+    QTEST(DeviceInfo::cutName(name), "expected");
+    // Cut when the reply is read, whatever its size.
+    const QByteArray reply = "a:" + name.toUtf8() + ":c:d:e:f=40";
+    const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(reply, QHostAddress("192.168.1.20"));
+    QVERIFY(info);
+    QTEST(info->name, "expected");
+    QCOMPARE(info->flags, QStringLiteral("40"));
 }
 
 void TestDiscovery::startLoop(desktop_mdns &mdns, FakeReceiver &receiver)
@@ -286,6 +326,11 @@ void TestDiscovery::largeRepliesAreRead()
         for (const DeviceInfo &info : b)
             names.append(info.name);
     QCOMPARE(names, (QStringList{"Size 2049", "Size 9000", "Size 65000"}));
+
+    // A name as long as the datagram allows arrives cut.
+    receiver.reply("a:" + QByteArray(65000, 'n') + ":c:d:e:f=40");
+    QTRY_COMPARE(collector.records(), sizes.size() + 1);
+    QCOMPARE(collector.batches.last().last().name, QString(DeviceInfo::MaxNameLength, QLatin1Char('n')));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)

@@ -1,6 +1,7 @@
 // A discovery reply datagram into DeviceInfo. Input: one byte picking the
 // sender (IPv4, IPv4 seen through a dual-stack socket, IPv6), then the
-// datagram.
+// datagram. The device list keeps these records, so the bound on the name
+// is the bound on what a reply can make the list hold.
 #include "DeviceInfo.h"
 
 #include "FuzzInput.h"
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         sender = QHostAddress(QStringLiteral("fd00::%1").arg(choice));
         break;
     }
-    const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(input.rest(), sender);
+    const QByteArray payload = input.rest();
+    const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(payload, sender);
     if (choice % 3 == 2) {
         FUZZ_CHECK(!info);
         return 0;
@@ -34,5 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!info->flags.contains(QLatin1Char(':')) && !info->flags.contains(QLatin1Char('=')));
     FUZZ_CHECK(info->havePassword() == ((info->flagBits() & DeviceInfo::PasswordFlag) != 0));
     FUZZ_CHECK(*info == *info);
+
+    // The name is field 1 as sent, or its start cut on a character boundary.
+    const int nul = payload.indexOf('\0');
+    const QString field = QString::fromUtf8(nul < 0 ? payload : payload.left(nul)).section(QLatin1Char(':'), 1, 1);
+    FUZZ_CHECK(info->name.size() <= DeviceInfo::MaxNameLength);
+    FUZZ_CHECK(field.startsWith(info->name));
+    if (field.size() <= DeviceInfo::MaxNameLength) {
+        FUZZ_CHECK(info->name == field);
+    } else {
+        FUZZ_CHECK(!info->name.isEmpty());
+        FUZZ_CHECK(!field.at(info->name.size()).isLowSurrogate());
+    }
+    FUZZ_CHECK(DeviceInfo::cutName(info->name) == info->name);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Heartbeat replies and the command in their JSON body, taken one after
-// another as the heartbeat takes late replies. Input: one byte picking the
+// another as one heartbeat exchange takes them. Input: one byte picking the
 // read sizes, then the peer's bytes.
 #include "FedDevice.h"
 #include "FuzzInput.h"
@@ -10,9 +10,11 @@
 
 namespace {
 
-bool isEvent(int event)
+// A command the heartbeat knows, or none, and its event.
+bool isCommand(int command)
 {
-    return event == -1 || event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP;
+    const int event = heartbeatEventForCommand(command);
+    return command == 0 ? event == -1 : event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP;
 }
 
 } // namespace
@@ -32,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             reply.readFromSocket(&device);
             if (!reply.isComplete())
                 break;
-            FUZZ_CHECK(isEvent(heartbeatEventForReply(reply.body())));
+            FUZZ_CHECK(isCommand(heartbeatCommandForReply(reply.body())));
         }
     }
     // The bytes as a body of their own.
-    FUZZ_CHECK(isEvent(heartbeatEventForReply(bytes)));
+    FUZZ_CHECK(isCommand(heartbeatCommandForReply(bytes)));
     return 0;
 }

@@ -26,7 +26,7 @@ done
 # going over the limit is a finding (keep in step with CMakeLists.txt).
 limits() {
   case $1 in
-    audiosetup | preview) echo "-rss_limit_mb=512 -malloc_limit_mb=128" ;;
+    audiosetup | preview | discovery) echo "-rss_limit_mb=512 -malloc_limit_mb=128" ;;
   esac
 }
 pids=()

@@ -1,6 +1,7 @@
 #include "EngineCaster.h"
 #include "KSWindowsSDK.h"
 #include "LogCapture.h"
+#include "LogRateLimit.h"
 #include "MachineIdentity.h"
 #include "ReceiverSimulator.h"
 #include "TestEnvironment.h"
@@ -43,38 +44,77 @@ private slots:
 
     void receiverCommands_data()
     {
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        // The one event expected, -1 for none; or, with perAnswer, at most
+        // one event for each answer, however many commands it carries.
         QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("perAnswer");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("replyDelay");
-        QTest::newRow("start") << "768" << int(RECEIVER_REQUESTS_START) << "recv start command from receiver" << "0";
-        QTest::newRow("stop") << "769" << int(RECEIVER_REQUESTS_STOP) << "recv stop command from receiver" << "0";
-        QTest::newRow("pause") << "770" << int(RECEIVER_REQUESTS_STOP) << "recv pause command from receiver" << "0";
-        QTest::newRow("start as text") << "\"768\"" << int(RECEIVER_REQUESTS_START)
-                                       << "recv start command from receiver" << "0";
-        QTest::newRow("other") << "771" << -1 << "" << "0";
+        // A Warn line the receiver makes the reader write: bounded in rate,
+        // the first with the count of what it warns about.
+        QTest::addColumn<QString>("warning");
+        const auto command = [](const QString &value, const QString &replyDelay = QStringLiteral("0")) {
+            return QStringList{"--heartbeat-command", value, "--heartbeat-command-after", "2", "--heartbeat-reply-delay",
+                               replyDelay};
+        };
+        QTest::newRow("start") << command("768") << int(RECEIVER_REQUESTS_START) << false
+                               << "recv start command from receiver" << QString();
+        QTest::newRow("stop") << command("769") << int(RECEIVER_REQUESTS_STOP) << false
+                              << "recv stop command from receiver" << QString();
+        QTest::newRow("pause") << command("770") << int(RECEIVER_REQUESTS_STOP) << false
+                               << "recv pause command from receiver" << QString();
+        QTest::newRow("start as text") << command("\"768\"") << int(RECEIVER_REQUESTS_START) << false
+                                       << "recv start command from receiver" << QString();
+        QTest::newRow("other") << command("771") << -1 << false << "" << QString();
         // A reply later than the wait still carries its command.
-        QTest::newRow("late stop") << "769" << int(RECEIVER_REQUESTS_STOP) << "recv stop command from receiver"
-                                   << "1300";
+        QTest::newRow("late stop") << command("769", "1300") << int(RECEIVER_REQUESTS_STOP) << false
+                                   << "recv stop command from receiver" << QString();
+        // Answers of many replies whose commands flip: one event per answer.
+        QTest::newRow("1000 flipping commands an answer") << QStringList{"--heartbeat-flip", "1000"} << -1 << true
+                                                          << "command from receiver" << QString();
+        QTest::newRow("1001 flipping commands an answer") << QStringList{"--heartbeat-flip", "1001"} << -1 << true
+                                                          << "command from receiver" << QString();
+        QTest::newRow("header lines without a colon")
+            << command("769") + QStringList{"--heartbeat-junk-lines", "4000"} << int(RECEIVER_REQUESTS_STOP) << false
+            << "recv stop command from receiver"
+            << "HttpRequest: received broken HTTP header \"x\" (4000 of this reply's header lines without a colon)";
+        // Past the reader's limit: the reply is refused, the lines counted.
+        QTest::newRow("header lines without a colon, a flood")
+            << QStringList{"--heartbeat-junk-lines", "100000"} << -1 << false << "" << "HttpRequest: received broken HTTP header \"x\" (";
     }
 
     void receiverCommands()
     {
-        QFETCH(QString, command);
+        QFETCH(QStringList, args);
         QFETCH(int, event);
+        QFETCH(bool, perAnswer);
         QFETCH(QString, line);
-        QFETCH(QString, replyDelay);
+        QFETCH(QString, warning);
         ReceiverSimulator sim(address);
-        QVERIFY2(sim.start({"--heartbeat-command", command, "--heartbeat-command-after", "2", "--heartbeat-reply-delay",
-                            replyDelay}),
-                 qPrintable(sim.output()));
+        QVERIFY2(sim.start(args), qPrintable(sim.output()));
         EngineCaster cast(address);
+        QElapsedTimer running;
+        running.start();
         cast.engine.KSStartHeartBeat();
         QVERIFY(sim.waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("request"), 4, 5000));
         cast.engine.KSStopHeartBeat();
-        QCOMPARE(cast.events.codes(), event < 0 ? QList<int>() : QList<int>({event}));
+        const qint64 ranMs = running.elapsed();
+        const QList<int> codes = cast.events.codes();
+        if (perAnswer) {
+            const int answers = sim.records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
+            QVERIFY2(!codes.isEmpty() && codes.size() <= answers,
+                     qPrintable(QStringLiteral("%1 events from %2 answers").arg(codes.size()).arg(answers)));
+        } else {
+            QCOMPARE(codes, event < 0 ? QList<int>() : QList<int>({event}));
+        }
         if (!line.isEmpty())
-            QCOMPARE(log->matching(line).size(), 1);
+            QCOMPARE(log->matching(line).size(), codes.size());
+        if (!warning.isEmpty()) {
+            const QStringList warnings = log->matching(warning);
+            QVERIFY(!warnings.isEmpty());
+            QVERIFY2(warnings.size() <= LogRateLimit::DefaultPerWindow * (1 + int(ranMs / 1000)),
+                     qPrintable(QStringLiteral("%1 lines in %2 ms").arg(warnings.size()).arg(ranMs)));
+        }
     }
 
     void requestsAndReconnectAfterSixMisses()

@@ -30,6 +30,18 @@ enum class Expect {
     StallOutlastedAndResumed,
 };
 
+// What a row asks of the run beyond its Expect; flags.
+enum Extra {
+    // The client runs the heartbeat too.
+    RunHeartbeat = 1,
+    // At most one receiver command event (5 or 6) per heartbeat answer.
+    OneEventPerBeat = 2 | RunHeartbeat,
+    // The audio SETUP reply's ports were taken ("Mouse port:" in the log).
+    PortsTaken = 4,
+    // A few Warn lines a second at most, whatever the receiver sends.
+    FewWarnings = 8,
+};
+
 struct Row {
     QStringList simulatorArgs;
     // SIGTERM goes to the client after this long.
@@ -40,7 +52,11 @@ struct Row {
     // Cast to an address of the lab that nobody holds: every connect hangs
     // until the address is found unreachable.
     bool nobodyThere = false;
+    int extra = 0;
 };
+
+// FewWarnings: Warn lines per second of the run, all kinds together.
+constexpr int MaxWarnLinesPerSecond = 10;
 
 // Slack on every stop bound for a loaded machine.
 constexpr int StopSlackMs = 500;
@@ -76,6 +92,9 @@ qint64 peakMemoryKiB(qint64 pid)
 // printed "stopped" and exited.
 struct CastRun {
     QByteArray output;
+    // The engine's log (standard error with --verbose).
+    QByteArray log;
+    qint64 runMs = 0;
     qint64 peakKiB = 0;
     qint64 stoppedMs = -1;
     qint64 exitMs = -1;
@@ -99,14 +118,17 @@ bool catchesSigterm(qint64 pid)
 constexpr int StartUpLimitMs = 30000;
 
 // sessionFirst: the row's cast time counts from the session's event 0.
-CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessionFirst)
+CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessionFirst, const QStringList &castArgs)
 {
     CastRun run;
     QProcess cast;
+    QElapsedTimer running;
+    running.start();
     // --seconds only as a back-stop: the row ends it with SIGTERM.
     cast.start(testenv::binary(QStringLiteral("castwell-cast")),
-               {QStringLiteral("--receiver"), receiver, QStringLiteral("--seconds"),
-                QString::number((castMs + StartUpLimitMs) / 1000 + 60)});
+               QStringList{QStringLiteral("--receiver"), receiver, QStringLiteral("--seconds"),
+                           QString::number((castMs + StartUpLimitMs) / 1000 + 60)}
+                   + castArgs);
     if (!cast.waitForStarted(5000)) {
         run.exitText = cast.errorString();
         return run;
@@ -119,6 +141,7 @@ CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessio
             run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
             cast.waitForFinished(20);
             run.output += cast.readAllStandardOutput();
+            run.log += cast.readAllStandardError();
         }
     };
     waitWhile(StartUpLimitMs, [&] { return !catchesSigterm(pid); });
@@ -137,6 +160,7 @@ CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessio
         run.peakKiB = qMax(run.peakKiB, peakMemoryKiB(pid));
         cast.waitForFinished(20);
         run.output += cast.readAllStandardOutput();
+        run.log += cast.readAllStandardError();
         if (run.stoppedMs < 0 && run.output.endsWith("stopped\n"))
             run.stoppedMs = stopping.elapsed();
     }
@@ -150,6 +174,8 @@ CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessio
         run.exitText = QStringLiteral("exit status %1, code %2").arg(cast.exitStatus()).arg(cast.exitCode());
     }
     run.output += cast.readAllStandardOutput();
+    run.log += cast.readAllStandardError();
+    run.runMs = running.elapsed();
     if (run.stoppedMs < 0 && run.output.endsWith("stopped\n"))
         run.stoppedMs = run.exitMs;
     return run;
@@ -169,6 +195,24 @@ bool videoResumed(const ReceiverSimulator &sim)
     return false;
 }
 
+// The row's Extra checks.
+void checkExtras(int extra, const CastRun &run, const ReceiverSimulator &sim)
+{
+    if ((extra & OneEventPerBeat) == OneEventPerBeat) {
+        const int events = run.output.count("event 5 ") + run.output.count("event 6 ");
+        const int answers = sim.records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
+        QVERIFY2(events >= 1 && events <= answers,
+                 qPrintable(QStringLiteral("%1 command events from %2 heartbeat answers").arg(events).arg(answers)));
+    }
+    if (extra & PortsTaken)
+        QVERIFY2(run.log.contains("Mouse port:  51050 "), run.log.left(4000).constData());
+    if (extra & FewWarnings) {
+        const int warnings =
+            QString::fromLatin1(run.log).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^WARN "))).size();
+        const qint64 bound = MaxWarnLinesPerSecond * (1 + run.runMs / 1000);
+        QVERIFY2(warnings <= bound, qPrintable(QStringLiteral("%1 Warn lines in %2 ms").arg(warnings).arg(run.runMs)));
+    }
+}
 
 } // namespace
 
@@ -216,6 +260,18 @@ private slots:
         QTest::newRow("control flood") << Row{{"--control-flood", "random:1000000"}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("command line without end")
             << Row{{"--command-flood", "10000000"}, 3000, 1000, Expect::NoReconnect};
+        QTest::newRow("heartbeat commands flipping")
+            << Row{{"--heartbeat-flip", "1000"}, 4000, 1000, Expect::Nothing, false, OneEventPerBeat | FewWarnings};
+        QTest::newRow("heartbeat header lines without a colon")
+            << Row{{"--heartbeat-junk-lines", "100000"}, 4000, 1000, Expect::Nothing, false, RunHeartbeat | FewWarnings};
+        QTest::newRow("replies numbered 0")
+            << Row{{"--fault", "cseq-zero"}, 4000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
+        QTest::newRow("extra replies numbered 0")
+            << Row{{"--fault", "cseq-zero-stream"}, 4000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
+        QTest::newRow("rest of a reply after its wait")
+            << Row{{"--fault", "late-remainder"}, 5000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
+        QTest::newRow("closed in the audio reply")
+            << Row{{"--fault", "close-mid-reply"}, 5000, 1000, Expect::Nothing, false, FewWarnings};
     }
 
     void clientSurvivesTheReceiver()
@@ -229,7 +285,13 @@ private slots:
         const int bound = (row.stopBoundMs + StopSlackMs) * SanitizedTimeFactor;
         const quint32 unheld = (testenv::lab::rxAddress().toIPv4Address() & ~0xFFu) | 99u;
         const QString receiver = row.nobodyThere ? QHostAddress(unheld).toString() : sim.bindAddress();
-        const CastRun run = runCast(receiver, row.castMs, bound + ExitAfterStoppedMs + 5000, row.expect != Expect::Nothing);
+        QStringList castArgs;
+        if (row.extra & RunHeartbeat)
+            castArgs << QStringLiteral("--heartbeat");
+        if (row.extra & (PortsTaken | FewWarnings))
+            castArgs << QStringLiteral("--verbose");
+        const CastRun run = runCast(receiver, row.castMs, bound + ExitAfterStoppedMs + 5000, row.expect != Expect::Nothing,
+                                    castArgs);
         qInfo("stopped %lld ms and exited %lld ms after SIGTERM, peak memory %lld KiB", run.stoppedMs, run.exitMs,
               run.peakKiB);
         const QString context = QStringLiteral("%1; output:\n%2").arg(run.exitText, QString::fromLatin1(run.output));
@@ -248,6 +310,9 @@ private slots:
         QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
                  qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
 
+        checkExtras(row.extra, run, sim);
+        if (QTest::currentTestFailed())
+            return;
         if (row.expect == Expect::Nothing)
             return;
         QVERIFY2(run.output.startsWith("event 0 -\n"), qPrintable(context));

@@ -13,11 +13,13 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTranslator>
 #include <QtTest>
 
@@ -170,6 +172,46 @@ private slots:
 
         // A second connection works like the first.
         connectTo(window, QStringLiteral("Living Room"));
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // A receiver whose heartbeat answers each carry a thousand flipping start
+    // and stop commands: the window casts and stops at most once per
+    // heartbeat, and a burst that meets a busy GUI thread queues one start or
+    // stop, not one per command.
+    void receiverCommandBurstsQueueOneStartOrStop()
+    {
+        const auto sim = startSim({"--heartbeat-flip", "1000"});
+        QVERIFY(sim->isRunning());
+        BrivanoMainWindow window;
+        window.show();
+        connectTo(window, QStringLiteral("Living Room"));
+        QVERIFY(sim->waitForRecords(QStringLiteral("heartbeat"), QStringLiteral("reply"), 6, 10000));
+        QTest::qWait(200);
+        const int answers = sim->records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
+        const int requests = log->matching(QStringLiteral("is request")).size();
+        QVERIFY2(requests >= 1 && requests <= answers,
+                 qPrintable(QStringLiteral("%1 requests from %2 answers").arg(requests).arg(answers)));
+        QVERIFY(log->matching(QStringLiteral("update page widget  6")).size() <= answers);
+
+        // The GUI thread busy for a while: the requests of several heartbeats
+        // meet one queued call, which acts on the newest.
+        log->clear();
+        const int before = sim->records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
+        QThread::msleep(3000);
+        const int whileBusy = sim->records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size() - before;
+        QElapsedTimer handling;
+        handling.start();
+        QCoreApplication::sendPostedEvents();
+        const qint64 handledMs = handling.elapsed();
+        const int reactions = log->matching(QStringLiteral("is request")).size();
+        qInfo("%d requests from %d answers; %d reactions, in %lld ms, to %d answers while busy", requests, answers,
+              reactions, handledMs, whileBusy);
+        QVERIFY2(whileBusy >= 4, qPrintable(QString::number(whileBusy)));
+        // One, and one more when a request came while the first was handled.
+        QVERIFY2(reactions >= 1 && reactions <= 2,
+                 qPrintable(QStringLiteral("%1 reactions to %2 answers").arg(reactions).arg(whileBusy)));
+        QVERIFY2(handledMs < 5000, qPrintable(QString::number(handledMs)));
         window.updatePageWidget(BrivanoMainWindow::Disconnect);
     }
 

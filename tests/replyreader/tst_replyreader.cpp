@@ -1,6 +1,8 @@
 #include "FedDevice.h"
 #include "LogHub.h"
+#include "LogRateLimit.h"
 #include "ReplyReader.h"
+#include "ReplyStream.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -185,6 +187,12 @@ private slots:
             << QByteArray("RTSP/1.0 200 OK\r\nnonsense\r\nContent-Length: 1\r\n\r\nz") << dflt << ReplyReader::Complete
             << QByteArray("200") << QByteArray("z") << QByteArray()
             << QStringLiteral("HttpRequest: received broken HTTP header");
+        // One line for the reply, with the count and the first of them.
+        QTest::newRow("many header lines without a colon")
+            << QByteArray("RTSP/1.0 200 OK\r\n" + QByteArray("x\r\n").repeated(2000) + "nonsense\r\nContent-Length: 1\r\n\r\nz")
+            << dflt << ReplyReader::Complete << QByteArray("200") << QByteArray("z") << QByteArray()
+            << QStringLiteral("HttpRequest: received broken HTTP header \"x\" (2001 of this reply's header lines "
+                              "without a colon)");
         QTest::newRow("unreadable Content-Length")
             << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: -4\r\n\r\nabcd") << dflt << ReplyReader::Aborted
             << QByteArray("200") << QByteArray() << QByteArray("abcd")
@@ -231,6 +239,9 @@ private slots:
         QFETCH(QByteArray, rest);
         QFETCH(QString, warning);
 
+        // Earlier rows used up this second's lines of their kind.
+        if (!warning.isEmpty())
+            QTest::qWait(int(LogRateLimit::DefaultWindowMs) + 50);
         capture->take();
         const auto check = [&](const Outcome &o, const QString &how) {
             if (o.state != state || o.body != body || o.rest != rest || (state == ReplyReader::Complete && o.code != code))
@@ -280,7 +291,50 @@ private slots:
         QVERIFY(!reader.hasHeader("cseq"));
     }
 
-    void readReplyWaitsForALateHalfAndDrainLeavesNothing()
+    // However many broken replies a peer sends, each kind of warning is
+    // written a few times a second; the next line let through tells how
+    // many were left out.
+    void warningsAreBoundedInRate_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("invalid first line") << QByteArray("RTSP/1.0 200 Very OK\r\n\r\n")
+                                            << QStringLiteral("invalid first line");
+        QTest::newRow("header without colon") << QByteArray("RTSP/1.0 200 OK\r\nx\r\n\r\n")
+                                              << QStringLiteral("received broken HTTP header \"x\"");
+        QTest::newRow("invalid Content-Length") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: x\r\n\r\n")
+                                                << QStringLiteral("invalid Content-Length");
+        QTest::newRow("too large") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n")
+                                   << QStringLiteral("expected body is too large");
+    }
+    void warningsAreBoundedInRate()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, warning);
+        const int floodSize = 1000;
+        const auto feed = [&](int times) {
+            for (int i = 0; i < times; ++i)
+                feedInChunks(reply, {}, ReplyReader::DefaultMaxSize);
+            return capture->take().filter(warning);
+        };
+        QTest::qWait(int(LogRateLimit::DefaultWindowMs) + 50);
+        capture->take();
+        QElapsedTimer flood;
+        flood.start();
+        const QStringList during = feed(floodSize);
+        // The bound holds for a flood within one window.
+        if (flood.elapsed() < qint64(LogRateLimit::DefaultWindowMs))
+            QCOMPARE(during.size(), LogRateLimit::DefaultPerWindow);
+        QVERIFY2(during.size() <= LogRateLimit::DefaultPerWindow * (1 + int(flood.elapsed() / 1000)),
+                 qPrintable(QString::number(during.size())));
+        QTest::qWait(int(LogRateLimit::DefaultWindowMs) + 50);
+        const QStringList after = feed(1);
+        QCOMPARE(after.size(), 1);
+        QVERIFY2(after.first().contains(QStringLiteral("(%1 more since the last line)").arg(floodSize - during.size())),
+                 qPrintable(after.first()));
+    }
+
+    void streamWaitsForALateHalfAndDrainLeavesNothing()
     {
         const QByteArray next = "RTSP/1.0 200 OK\r\nCSeq: 9\r\n\r\n";
         ScriptedPeer peer({{0, "RTSP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nab"}, {150, "cd" + next}}, false);
@@ -288,9 +342,11 @@ private slots:
         socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
         QVERIFY(socket.waitForConnected(3000));
 
-        const ReplyReader reply = ReplyReader::readReply(socket, 5000);
+        ReplyStream replies;
+        const ReplyReader reply = replies.next(socket, 5000);
         QVERIFY(reply.isComplete());
         QCOMPARE(reply.body(), QByteArray("abcd"));
+        QVERIFY(!replies.midReply());
 
         QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.waitForReadyRead(100));
         QCOMPARE(ReplyReader::drainSocket(socket), qint64(next.size()));
@@ -298,7 +354,63 @@ private slots:
         socket.disconnectFromHost();
     }
 
-    void readReplyGivesUp_data()
+    // A wait that runs out in the middle of a reply leaves the rest of it to
+    // the next wait, which reads on in it: the rest is not the start of a
+    // reply, and the reply after it is read whole.
+    void streamReadsOnInAReplyWhoseWaitRanOut_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("rest");
+        const QByteArray late = "RTSP/1.0 200 OK\r\nCSeq: 0\r\nContent-Length: 2\r\n\r\nab";
+        QTest::newRow("cut in the status line") << late.left(10) << late.mid(10);
+        QTest::newRow("cut in a header line") << late.left(30) << late.mid(30);
+        QTest::newRow("cut in the body") << late.left(late.size() - 1) << late.right(1);
+    }
+    void streamReadsOnInAReplyWhoseWaitRanOut()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, rest);
+        const QByteArray next = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 2\r\n\r\ncd";
+        ScriptedPeer peer({{0, first}, {500, rest + next}}, false);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
+        QVERIFY(socket.waitForConnected(3000));
+
+        ReplyStream replies;
+        QCOMPARE(replies.next(socket, 200).state(), ReplyReader::Waiting);
+        QVERIFY(replies.midReply());
+        const ReplyReader late = replies.next(socket, 3000);
+        QVERIFY(late.isComplete());
+        QCOMPARE(late.header("CSeq"), QByteArray("0"));
+        QCOMPARE(late.body(), QByteArray("ab"));
+        const ReplyReader reply = replies.next(socket, 3000);
+        QVERIFY(reply.isComplete());
+        QCOMPARE(reply.header("CSeq"), QByteArray("1"));
+        QCOMPARE(reply.body(), QByteArray("cd"));
+        QCOMPARE(replies.bytesTaken(), qint64(first.size() + rest.size() + next.size()));
+        socket.disconnectFromHost();
+    }
+
+    void dropArrivedKeepsTheReplyBegun()
+    {
+        const QByteArray reply = "RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n";
+        ScriptedPeer peer({{0, reply + reply + reply.left(12)}, {300, reply.mid(12) + reply}}, false);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), peer.startAndGetPort());
+        QVERIFY(socket.waitForConnected(3000));
+        QTRY_VERIFY(socket.bytesAvailable() >= 2 * reply.size() + 12 || socket.waitForReadyRead(100));
+
+        ReplyStream replies;
+        replies.dropArrived(socket, 1000);
+        QVERIFY(replies.midReply());
+        QCOMPARE(replies.next(socket, 3000).state(), ReplyReader::Complete);
+        QVERIFY(!replies.midReply());
+        QCOMPARE(replies.next(socket, 3000).header("CSeq"), QByteArray("3"));
+        QCOMPARE(socket.bytesAvailable(), qint64(0));
+        socket.disconnectFromHost();
+    }
+
+    void streamGivesUp_data()
     {
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("close");
@@ -311,7 +423,7 @@ private slots:
         QTest::newRow("stop while a reply trickles") << QByteArray("RTSP/1.0 200") << false << 10000 << 200;
     }
 
-    void readReplyGivesUp()
+    void streamGivesUp()
     {
         QFETCH(QByteArray, sent);
         QFETCH(bool, close);
@@ -325,12 +437,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const ReplyReader::StopCheck stopped = [&] { return stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs; };
-        const ReplyReader reply = ReplyReader::readReply(socket, timeoutMs, stopped);
+        ReplyStream replies;
+        const ReplyReader reply = replies.next(socket, timeoutMs, stopped);
         QCOMPARE(reply.state(), ReplyReader::Waiting);
         QVERIFY(reply.body().isEmpty());
+        QCOMPARE(replies.midReply(), !sent.isEmpty());
         // Well before the time-out when the peer closes or a stop comes.
         const int bound = stopAfterMs >= 0 ? stopAfterMs + 1000 : close ? 3000 : timeoutMs + 1000;
         QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+        if (close)
+            QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
         socket.abort();
     }
 };

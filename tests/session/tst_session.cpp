@@ -38,6 +38,10 @@ QJsonObject stream0(const QJsonObject &request)
     return request.value(QStringLiteral("body")).toObject().value(QStringLiteral("streams")).toArray().at(0).toObject();
 }
 
+// Every row's receiver is answered within about ten seconds; its Warn lines,
+// a few per kind and second, stay well below this.
+constexpr int MaxWarnLinesPerRow = 40;
+
 // The most memory this process has held at once, in MiB.
 long peakMemoryMb()
 {
@@ -220,6 +224,25 @@ private slots:
                                     << "Audio setup reply refused:";
         QTest::newRow("trickled past the wait") << QStringList{"--fault", "trickle"} << false
                                                 << "not complete within";
+        // A receiver that numbers every reply 0: the audio reply is the last
+        // of the lower-numbered ones when the wait runs out.
+        QTest::newRow("CSeq 0 on every reply") << QStringList{"--fault", "cseq-zero"} << true
+                                               << "the last of 1 replies with a lower CSeq taken";
+        QTest::newRow("stream of extra CSeq 0 replies") << QStringList{"--fault", "cseq-zero-stream"} << true
+                                                        << QString();
+        // Thousands of them while the real replies are late: one line, with
+        // the count, and reading stops at the budget.
+        QTest::newRow("extra CSeq 0 replies, real ones late")
+            << QStringList{"--fault", "cseq-zero-stream", "--fault", "late"} << false
+            << "replies with a lower CSeq taken, the first with CSeq \"0\"";
+        // The machine SETUP reply's rest comes after its wait: it is dropped,
+        // not read as the start of the audio reply.
+        QTest::newRow("rest of a reply after its wait") << QStringList{"--fault", "late-remainder"} << true
+                                                        << "Session reply remainder dropped";
+        // The second connection is whole.
+        QTest::newRow("closed in the audio reply")
+            << QStringList{"--fault", "close-mid-reply", "--fault-connections", "1"} << true
+            << "SETUP CSeq 1 cut off: the receiver closed the connection";
     }
     void audioSetupReplyVariants()
     {
@@ -235,6 +258,10 @@ private slots:
         QCOMPARE(!log->matching(QStringLiteral("Mouse port:  51050 ")).isEmpty(), mousePortRead);
         if (!warning.isEmpty())
             QVERIFY2(!log->matching(warning).isEmpty(), qPrintable(warning));
+        // Whatever the replies, a few lines of each kind a second at most.
+        const QStringList warnings = log->matching(QStringLiteral("WARN "));
+        QVERIFY2(warnings.size() <= MaxWarnLinesPerRow,
+                 qPrintable(QStringLiteral("%1 lines, from:\n%2").arg(warnings.size()).arg(warnings.mid(0, 10).join('\n'))));
         QVERIFY2(peakMemoryMb() < 1024, qPrintable(QString::number(peakMemoryMb())));
     }
 

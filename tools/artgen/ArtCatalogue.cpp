@@ -48,6 +48,9 @@ ArtCatalogue::ArtCatalogue()
         {"icon_right_panel_back.png", [] { return GlyphArt::toolbarButton(Key::Back, false); }},
         {"icon_right_panel_back_pressed.png", [] { return GlyphArt::toolbarButton(Key::Back, true); }},
     };
+    // The icon at the sizes of the desktop's icon theme, for the installed program.
+    for (int side : {16, 32, 48, 64, 128, 256})
+        painters[QStringLiteral("theme_icon_%1.png").arg(side)] = [side] { return BrandArt::icon(side); };
 }
 
 bool ArtCatalogue::contains(const QString &name) const

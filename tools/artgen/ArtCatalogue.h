@@ -6,7 +6,8 @@
 #include <functional>
 #include <map>
 
-// Every picture the generator knows, by its file name in the resource tree.
+// Every picture the generator knows, by its file name in the resource tree
+// or among the installed icons.
 class ArtCatalogue
 {
 public:

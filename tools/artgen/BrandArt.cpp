@@ -9,21 +9,56 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 #include <QtMath>
 
-QImage BrandArt::icon()
+namespace {
+
+// The icon is drawn on a square of this side; other sizes scale the painter.
+constexpr int IconSide = 128;
+
+void paintIcon(QPainter &p)
 {
-    QImage image = ArtShapes::canvas({128, 128});
-    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, 128, 128);
+    QLinearGradient fill(0, 0, IconSide, IconSide);
     fill.setColorAt(0.0, ArtPalette::accent());
     fill.setColorAt(1.0, ArtPalette::accentDeep());
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(4, 4, 120, 120), 28, 28);
     ArtShapes::castMark(p, QRectF(26, 32, 76, 60), Qt::white, 9);
+}
+
+} // namespace
+
+QImage BrandArt::icon()
+{
+    return icon(IconSide);
+}
+
+QImage BrandArt::icon(int side)
+{
+    QImage image = ArtShapes::canvas({side, side});
+    QPainter p(&image);
+    p.scale(qreal(side) / IconSide, qreal(side) / IconSide);
+    paintIcon(p);
     return image;
+}
+
+bool BrandArt::writeIconSvg(const QString &path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize({IconSide, IconSide});
+    // At 96 dpi the written width and height are the side in CSS pixels.
+    svg.setResolution(96);
+    svg.setViewBox(QRect(0, 0, IconSide, IconSide));
+    svg.setTitle(QStringLiteral("Castwell"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    paintIcon(p);
+    return p.end();
 }
 
 QImage BrandArt::logo()

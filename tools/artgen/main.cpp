@@ -1,8 +1,10 @@
 // castwell_artgen OUTDIR NAME...
-// Writes each named picture (PNG) or the FAQ document (faq.pdf) into OUTDIR.
+// Writes each named picture (PNG), the FAQ document (faq.pdf) or the
+// scalable icon (theme_icon.svg) into OUTDIR.
 // Fails on a name it cannot make, so the resource list and the painters
 // cannot drift apart unnoticed.
 #include "ArtCatalogue.h"
+#include "BrandArt.h"
 #include "FaqDocument.h"
 
 #include <QDir>
@@ -31,6 +33,8 @@ int main(int argc, char *argv[])
         bool ok = false;
         if (name == QLatin1String("faq.pdf")) {
             ok = FaqDocument::write(path);
+        } else if (name == QLatin1String("theme_icon.svg")) {
+            ok = BrandArt::writeIconSvg(path);
         } else if (catalogue.contains(name)) {
             QImageWriter writer(path, "png");
             ok = writer.write(catalogue.render(name));

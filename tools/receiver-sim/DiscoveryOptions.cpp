@@ -1,5 +1,7 @@
 #include "DiscoveryOptions.h"
 
+#include "NameFlood.h"
+
 namespace {
 const QString DefaultFlags = QStringLiteral("0");
 } // namespace
@@ -9,7 +11,7 @@ bool DiscoveryOptions::accepts(const QString &option)
     return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
         || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port")
         || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment")
-        || option == QLatin1String("--preview-declared");
+        || option == QLatin1String("--preview-declared") || option == QLatin1String("--name-flood");
 }
 
 bool DiscoveryOptions::take(const QString &option, const QString &value)
@@ -36,6 +38,8 @@ bool DiscoveryOptions::take(const QString &option, const QString &value)
         previewSize = QSize(size.value(0).toInt(&ok), size.value(1).toInt(&heightOk));
         ok = ok && heightOk && size.size() == 2 && previewSize.width() > 0 && previewSize.width() <= 8192
             && previewSize.height() > 0 && previewSize.height() <= 8192;
+    } else if (option == QLatin1String("--name-flood")) {
+        ok = NameFlood::parse(value, &nameFloodLength, &nameFloodPerSecond);
     } else if (option == QLatin1String("--preview-fragment")) {
         previewFragmentBytes = value.toInt(&ok);
         ok = ok && previewFragmentBytes > 0 && previewFragmentBytes <= 65000;
@@ -65,5 +69,6 @@ QString DiscoveryOptions::help()
         "  --preview-fragment N      picture bytes per fragment (1400)\n"
         "  --preview-declared WxH    answer screen-capture requests with a JPEG of a few\n"
         "                            hundred bytes whose frame header declares WxH,\n"
-        "                            in three fragments or more\n");
+        "                            in three fragments or more\n")
+        + NameFlood::help();
 }

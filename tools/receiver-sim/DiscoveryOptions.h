@@ -5,8 +5,9 @@
 #include <QString>
 
 // The receivers the simulator announces on the discovery port. Discovery is
-// off unless at least one receiver is named, so a simulator on the host
-// never answers a broadcast from the real network.
+// off unless a receiver is named or a name flood is asked for, so a
+// simulator started for its other channels never answers a broadcast from
+// the real network.
 class DiscoveryOptions
 {
 public:
@@ -22,7 +23,7 @@ public:
     bool take(const QString &option, const QString &value);
     static QString help();
 
-    bool enabled() const { return !receivers.isEmpty(); }
+    bool enabled() const { return !receivers.isEmpty() || nameFloodLength > 0; }
     bool previewEnabled() const { return !previewSize.isEmpty() || !previewDeclaredSize.isEmpty(); }
 
     QList<Receiver> receivers;
@@ -35,4 +36,8 @@ public:
     // Pictures whose header claims this size over a few hundred bytes.
     QSize previewDeclaredSize;
     int previewFragmentBytes = 1400;
+    // Unsolicited replies with fresh names of this length, this many a
+    // second, once a probe came in; none while the length is 0.
+    int nameFloodLength = 0;
+    int nameFloodPerSecond = 0;
 };

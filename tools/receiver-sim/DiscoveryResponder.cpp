@@ -1,5 +1,6 @@
 #include "DiscoveryResponder.h"
 
+#include "NameFlood.h"
 #include "Recorder.h"
 
 #include <QNetworkDatagram>
@@ -46,6 +47,8 @@ DiscoveryResponder::DiscoveryResponder(const DiscoveryOptions &options, Recorder
     , m_pictures(options.previewSize, options.previewFragmentBytes, options.previewDeclaredSize)
 {
     connect(&m_listener, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
+    if (options.nameFloodLength > 0)
+        m_flood = new NameFlood(options.nameFloodLength, options.nameFloodPerSecond, m_sender, recorder, this);
 }
 
 bool DiscoveryResponder::start(const QHostAddress &bindAddress, QString *error)
@@ -86,6 +89,8 @@ void DiscoveryResponder::onReadyRead()
                            {QStringLiteral("raw"), QString::fromLatin1(datagram.data().toHex())}});
         if (isProbe)
             reply(datagram.senderAddress(), quint16(datagram.senderPort()));
+        if (isProbe && m_flood)
+            m_flood->aimAt(datagram.senderAddress(), quint16(datagram.senderPort()));
         if (isCapture)
             sendPicture(datagram.senderAddress(), quint16(datagram.senderPort()));
     }

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QUdpSocket>
 
+class NameFlood;
 class Recorder;
 
 // Answers discovery probes: records every datagram that reaches the
 // discovery port and replies to each probe with one text per configured
 // receiver, sent from the simulator's bind address. With a preview size it
-// also answers screen-capture requests with a picture, from the port itself.
+// also answers screen-capture requests with a picture, from the port itself;
+// with a name flood it floods the last address that probed.
 class DiscoveryResponder : public QObject
 {
     Q_OBJECT
@@ -35,4 +37,5 @@ private:
     QUdpSocket m_listener;
     QUdpSocket m_sender;
     PreviewPictures m_pictures;
+    NameFlood *m_flood = nullptr;
 };

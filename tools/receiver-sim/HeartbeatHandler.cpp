@@ -49,18 +49,49 @@ void HeartbeatHandler::handle(const RtspRequest &request)
     }
     QByteArray body;
     if (!m_options.heartbeatCommand.isUndefined() && beat == m_options.heartbeatCommandAfter)
-        body = QJsonDocument(QJsonObject{{QStringLiteral("command"), m_options.heartbeatCommand}})
-                   .toJson(QJsonDocument::Compact);
-    QByteArray reply = "RTSP/1.0 200 OK\r\n";
+        body = commandBody(m_options.heartbeatCommand);
     bool hasCSeq = false;
-    const QString cseq = request.header(QStringLiteral("CSeq"), &hasCSeq);
-    if (hasCSeq)
-        reply += "CSeq: " + cseq.toUtf8() + "\r\n";
-    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const QJsonObject fields{{QStringLiteral("beat"), beat}, {QStringLiteral("body"), QString::fromUtf8(body)}};
+    const QByteArray cseq = request.header(QStringLiteral("CSeq"), &hasCSeq).toUtf8();
+    int lastCommand = 0;
+    const QByteArray reply = m_options.heartbeatFlip > 0 ? flipAnswer(hasCSeq ? &cseq : nullptr, &lastCommand)
+                                                          : answer(hasCSeq ? &cseq : nullptr, body);
+    QJsonObject fields{{QStringLiteral("beat"), beat}, {QStringLiteral("body"), QString::fromUtf8(body)}};
+    if (m_options.heartbeatFlip > 0) {
+        fields.insert(QStringLiteral("replies"), m_options.heartbeatFlip);
+        fields.insert(QStringLiteral("lastCommand"), lastCommand);
+    }
     auto done = [this, fields] { record(QStringLiteral("reply"), fields); };
     if (m_options.heartbeatTrickleMs > 0)
         m_queue.addTrickled(reply, m_options.heartbeatReplyDelayMs, m_options.heartbeatTrickleMs, done);
     else
         m_queue.add(reply, m_options.heartbeatReplyDelayMs, done);
+}
+
+QByteArray HeartbeatHandler::commandBody(const QJsonValue &command)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("command"), command}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray HeartbeatHandler::answer(const QByteArray *cseq, const QByteArray &body) const
+{
+    QByteArray reply = "RTSP/1.0 200 OK\r\n";
+    if (cseq)
+        reply += "CSeq: " + *cseq + "\r\n";
+    reply += QByteArray("x\r\n").repeated(m_options.heartbeatJunkLines);
+    return reply + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray HeartbeatHandler::flipAnswer(const QByteArray *cseq, int *lastCommand)
+{
+    const QByteArray start = answer(cseq, commandBody(StartCommand));
+    const QByteArray stop = answer(cseq, commandBody(StopCommand));
+    QByteArray replies;
+    replies.reserve(qMax(start.size(), stop.size()) * m_options.heartbeatFlip);
+    for (int i = 0; i < m_options.heartbeatFlip; ++i) {
+        const bool isStart = (i % 2 == 0) == m_flipStartsWithStart;
+        replies += isStart ? start : stop;
+        *lastCommand = isStart ? StartCommand : StopCommand;
+    }
+    m_flipStartsWithStart = !m_flipStartsWithStart;
+    return replies;
 }

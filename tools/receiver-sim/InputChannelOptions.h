@@ -43,6 +43,14 @@ public:
     // When above 0: every heartbeat reply goes out one byte at a time, this
     // many ms apart (after the delay above).
     int heartbeatTrickleMs = 0;
+    // When above 0: every heartbeat answer is this many complete replies,
+    // their commands flipping between start and stop; successive answers
+    // begin with alternate commands, so each ends on the other one.
+    int heartbeatFlip = 0;
+    // Header lines without a colon ("x" CR LF) in every heartbeat answer.
+    int heartbeatJunkLines = 0;
+    static constexpr int MaxHeartbeatFlip = 100 * 1000;
+    static constexpr int MaxHeartbeatJunkLines = 1000 * 1000;
 
     // Command channel: text sent mirrorCommandAfterMs after each connect.
     QString mirrorCommand;

@@ -15,12 +15,12 @@ ReplyQueue::ReplyQueue(QTcpSocket *socket, QObject *parent)
 
 void ReplyQueue::add(const QByteArray &bytes, int delayMs, std::function<void()> done)
 {
-    push(m_clock.elapsed() + delayMs, bytes, std::move(done));
+    push(m_clock.elapsed() + delayMs, bytes, std::move(done), false);
 }
 
 void ReplyQueue::addAfterGap(const QByteArray &bytes, int gapMs, std::function<void()> done)
 {
-    push(m_lastDue + gapMs, bytes, std::move(done));
+    push(m_lastDue + gapMs, bytes, std::move(done), true);
 }
 
 void ReplyQueue::addTrickled(const QByteArray &bytes, int delayMs, int gapMs, std::function<void()> done)
@@ -38,10 +38,10 @@ void ReplyQueue::addTrickled(const QByteArray &bytes, int delayMs, int gapMs, st
     }
 }
 
-void ReplyQueue::push(qint64 due, const QByteArray &bytes, std::function<void()> done)
+void ReplyQueue::push(qint64 due, const QByteArray &bytes, std::function<void()> done, bool continuation)
 {
     m_lastDue = std::max({due, m_lastDue, m_clock.elapsed()});
-    m_items.push_back({m_lastDue, bytes, std::move(done)});
+    m_items.push_back({m_lastDue, bytes, std::move(done), continuation});
     pump();
 }
 

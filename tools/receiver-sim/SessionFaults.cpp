@@ -47,6 +47,14 @@ bool SessionFaults::add(const QString &text, QString *error)
         trickle = true;
     } else if (name == QLatin1String("cseq-ahead")) {
         cseqAhead = true;
+    } else if (name == QLatin1String("cseq-zero")) {
+        cseqZero = true;
+    } else if (name == QLatin1String("cseq-zero-stream")) {
+        cseqZeroStream = true;
+    } else if (name == QLatin1String("late-remainder")) {
+        lateRemainder = true;
+    } else if (name == QLatin1String("close-mid-reply")) {
+        closeMidReply = true;
     } else if (name == QLatin1String("close-session")) {
         closeSession = true;
         closeAfterOptions = -1;
@@ -84,6 +92,16 @@ QString SessionFaults::help()
         "                      refer twice to the next (216 bytes, 2^41 nodes expanded)\n"
         "  trickle             every reply written one byte at a time, 20 ms apart\n"
         "  cseq-ahead          replies carry the request's CSeq + 7\n"
+        "  cseq-zero           every reply carries CSeq 0\n"
+        "  cseq-zero-stream    after the first reply, an endless stream of extra\n"
+        "                      \"CSeq: 0\" replies between the real ones, at most\n"
+        "                      1 MB/s, for as long as the connection lives\n"
+        "  late-remainder      the first reply of a connection (the machine SETUP's)\n"
+        "                      in two halves: the first at once, the rest 2500 ms\n"
+        "                      later, after the client's reply wait; the replies\n"
+        "                      after it follow it whole\n"
+        "  close-mid-reply     the audio SETUP reply cut in the middle, then the\n"
+        "                      connection closed\n"
         "  close-session[=N]   close the session after the audio SETUP reply,\n"
         "                      or after the N-th OPTIONS request\n"
         "  no-options-reply[=K] answer only the first K OPTIONS (default 0)\n"

@@ -27,6 +27,10 @@ public:
     bool plistBomb = false;
     bool trickle = false;
     bool cseqAhead = false;
+    bool cseqZero = false;
+    bool cseqZeroStream = false;
+    bool lateRemainder = false;
+    bool closeMidReply = false;
     bool closeSession = false;
     // With closeSession: close after this many OPTIONS requests; -1 closes
     // right after the audio SETUP reply instead.
@@ -40,6 +44,8 @@ public:
     static constexpr int TrickleGapMs = 20;
     static constexpr int PlistBombLevels = 40;
     static constexpr int CSeqAhead = 7;
+    // Past the client's 2000 ms reply wait.
+    static constexpr int LateRemainderMs = 2500;
 
 private:
     QStringList m_given;

@@ -1,5 +1,6 @@
 #include "SessionHandler.h"
 
+#include "ExtraReplyStream.h"
 #include "PlistDecoder.h"
 #include "SimulatorOptions.h"
 
@@ -41,6 +42,9 @@ SessionHandler::SessionHandler(QTcpSocket *socket, int connection, Recorder &rec
     , m_replies(options, faulty)
     , m_queue(socket, this)
 {
+    if (faulty && options.faults.cseqZeroStream)
+        m_zeroStream = new ExtraReplyStream(socket, SessionReplyBuilder::extraZeroReply(),
+                                            [this] { return !m_queue.betweenParts(); });
 }
 
 void SessionHandler::received(const QByteArray &bytes)
@@ -57,9 +61,12 @@ void SessionHandler::received(const QByteArray &bytes)
 
 QJsonObject SessionHandler::closingFields() const
 {
-    if (m_parser.pending().isEmpty())
-        return {};
-    return {{QStringLiteral("pending"), hex(m_parser.pending())}};
+    QJsonObject fields;
+    if (!m_parser.pending().isEmpty())
+        fields.insert(QStringLiteral("pending"), hex(m_parser.pending()));
+    if (m_zeroStream)
+        fields.insert(QStringLiteral("extraReplies"), double(m_zeroStream->written()));
+    return fields;
 }
 
 void SessionHandler::handle(const RtspRequest &request)
@@ -90,6 +97,10 @@ void SessionHandler::handle(const RtspRequest &request)
                                             {QStringLiteral("reason"), withheld}});
         if (closeAfter)
             m_queue.add({}, 0, [this] { closeFromHere(); });
+        return;
+    }
+    if (m_faulty && f.closeMidReply && audio) {
+        sendCutReply(request, m_replies.audioSetup(request));
         return;
     }
     sendReply(request, audio ? m_replies.audioSetup(request) : m_replies.plain(request), closeAfter);
@@ -127,22 +138,41 @@ void SessionHandler::sendReply(const RtspRequest &request, const QByteArray &rep
     const int delay = m_faulty && f.late ? SessionFaults::LateReplyMs : 0;
     const bool split = m_faulty && f.split;
     const bool trickle = m_faulty && f.trickle;
+    const bool lateRest = m_faulty && f.lateRemainder && m_repliesQueued == 0;
+    ++m_repliesQueued;
     QJsonObject fields{{QStringLiteral("method"), request.method},
                        {QStringLiteral("cseq"), cseqValue(request)},
                        {QStringLiteral("raw"), hex(reply)},
-                       {QStringLiteral("parts"), trickle ? int(reply.size()) : split ? 2 : 1}};
+                       {QStringLiteral("parts"), trickle ? int(reply.size()) : split || lateRest ? 2 : 1}};
     auto done = [this, fields, closeAfter] {
         record(QStringLiteral("reply"), fields);
+        if (m_zeroStream)
+            m_zeroStream->start();
         if (closeAfter)
             closeFromHere();
     };
     if (trickle) {
         m_queue.addTrickled(reply, delay, SessionFaults::TrickleGapMs, done);
-    } else if (split) {
-        const int cut = SessionReplyBuilder::splitPoint(reply);
+    } else if (split || lateRest) {
+        const int cut = lateRest ? reply.size() / 2 : SessionReplyBuilder::splitPoint(reply);
         m_queue.add(reply.left(cut), delay);
-        m_queue.addAfterGap(reply.mid(cut), SessionFaults::SplitGapMs, done);
+        m_queue.addAfterGap(reply.mid(cut), lateRest ? SessionFaults::LateRemainderMs : SessionFaults::SplitGapMs,
+                            done);
     } else {
         m_queue.add(reply, delay, done);
     }
+}
+
+void SessionHandler::sendCutReply(const RtspRequest &request, const QByteArray &reply)
+{
+    ++m_repliesQueued;
+    const QByteArray half = reply.left(reply.size() / 2);
+    const QJsonObject fields{{QStringLiteral("method"), request.method},
+                             {QStringLiteral("cseq"), cseqValue(request)},
+                             {QStringLiteral("raw"), hex(half)},
+                             {QStringLiteral("cutFrom"), int(reply.size())}};
+    m_queue.add(half, 0, [this, fields] {
+        record(QStringLiteral("reply"), fields);
+        closeFromHere();
+    });
 }

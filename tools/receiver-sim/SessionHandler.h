@@ -5,6 +5,7 @@
 #include "RtspRequestParser.h"
 #include "SessionReplyBuilder.h"
 
+class ExtraReplyStream;
 class PlistDecoder;
 class SimulatorOptions;
 
@@ -26,6 +27,8 @@ private:
     void handle(const RtspRequest &request);
     void recordRequest(const RtspRequest &request, const PlistDecoder &body);
     void sendReply(const RtspRequest &request, const QByteArray &reply, bool closeAfter);
+    // The first half of the reply, then the connection closed.
+    void sendCutReply(const RtspRequest &request, const QByteArray &reply);
 
     const SimulatorOptions &m_options;
     bool m_faulty;
@@ -33,4 +36,7 @@ private:
     RtspRequestParser m_parser;
     ReplyQueue m_queue;
     int m_optionsSeen = 0;
+    int m_repliesQueued = 0;
+    // With cseq-zero-stream: starts after the first reply; a child of the socket.
+    ExtraReplyStream *m_zeroStream = nullptr;
 };

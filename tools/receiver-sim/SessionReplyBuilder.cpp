@@ -30,6 +30,11 @@ QByteArray SessionReplyBuilder::audioSetup(const RtspRequest &request) const
     return reply(request, body.body());
 }
 
+QByteArray SessionReplyBuilder::extraZeroReply()
+{
+    return "RTSP/1.0 200 OK\r\nCSeq: 0\r\nContent-Length: 0\r\n\r\n";
+}
+
 int SessionReplyBuilder::splitPoint(const QByteArray &reply)
 {
     const int headEnd = reply.indexOf("\r\n\r\n") + 4;
@@ -45,7 +50,9 @@ QByteArray SessionReplyBuilder::reply(const RtspRequest &request, const QByteArr
     const QString cseq = request.header(QStringLiteral("CSeq"), &hasCSeq);
     bool numeric = false;
     const qint64 number = cseq.toLongLong(&numeric);
-    if (hasCSeq && numeric && m_faulty && m_options.faults.cseqAhead)
+    if (hasCSeq && m_faulty && m_options.faults.cseqZero)
+        out += "CSeq: 0\r\n";
+    else if (hasCSeq && numeric && m_faulty && m_options.faults.cseqAhead)
         out += "CSeq: " + QByteArray::number(number + SessionFaults::CSeqAhead) + "\r\n";
     else if (hasCSeq)
         out += "CSeq: " + cseq.toUtf8() + "\r\n";

@@ -17,6 +17,9 @@ public:
     // The same with the property list that names the stream ports.
     QByteArray audioSetup(const RtspRequest &request) const;
 
+    // A reply to no request, numbered 0.
+    static QByteArray extraZeroReply();
+
     // Where a split reply is cut: after the header block when a body
     // follows, else after the status line.
     static int splitPoint(const QByteArray &reply);
