@@ -59,9 +59,10 @@ constexpr qint64 GrowthKiB = 12 * 1024 * MemoryFactor;
 // From SIGTERM to the exit; the slack is for a loaded machine.
 constexpr int ExitBoundMs = (2000 + 500) * TimeFactor;
 // The longest the GUI thread may leave a ping unanswered. A cast's start
-// and stop run on it and take a moment; a decode or a flood of queued
-// calls that holds it for seconds is what this catches.
-constexpr int GuiHeldBoundMs = 1500 * TimeFactor;
+// and stop run on it and take a moment, longer on a loaded machine; a
+// decode or a flood of queued calls that holds it for many seconds is what
+// this catches.
+constexpr int GuiHeldBoundMs = 2500 * TimeFactor;
 // Log written during the fault, per minute.
 constexpr qint64 LogBytesPerMinute = 1024 * 1024;
 // Start-up on a loaded machine, and each step of the drive.

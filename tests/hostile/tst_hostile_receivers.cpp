@@ -26,7 +26,8 @@ enum class Expect {
     // As NoReconnect, and the receiver's video stall came and went without
     // a second video connection.
     StallOutlasted,
-    // As StallOutlasted, and pictures arrived again after the stall.
+    // As StallOutlasted, and pictures arrived again after the stall; the
+    // cast runs until they have, for at most the row's cast time.
     StallOutlastedAndResumed,
 };
 
@@ -71,7 +72,11 @@ constexpr int ExitAfterStoppedMs = 15000;
 #else
 constexpr int SanitizedTimeFactor = 1;
 constexpr int SanitizedMemoryFactor = 1;
-constexpr int ExitAfterStoppedMs = 500;
+// Once "stopped" is out, only the process's own teardown is left. A wait on
+// the receiver there would last at least the shortest wait the receiver can
+// stretch (2000 ms for a reply), so this bound still catches one, with room
+// for a loaded machine (689 ms was measured at a load of 45 on 8 cores).
+constexpr int ExitAfterStoppedMs = 1500;
 #endif
 constexpr qint64 PeakMemoryKiB = 300 * 1024 * SanitizedMemoryFactor;
 // A stop while a video write waits for the receiver.
@@ -117,8 +122,10 @@ bool catchesSigterm(qint64 pid)
 // may take seconds; the row's cast time counts from when the client is ready.
 constexpr int StartUpLimitMs = 30000;
 
-// sessionFirst: the row's cast time counts from the session's event 0.
-CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessionFirst, const QStringList &castArgs)
+// sessionFirst: the row's cast time counts from the session's event 0;
+// castDone, checked a few times a second, may end it early.
+CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessionFirst, const QStringList &castArgs,
+                const std::function<bool()> &castDone)
 {
     CastRun run;
     QProcess cast;
@@ -147,7 +154,14 @@ CastRun runCast(const QString &receiver, int castMs, int stopWaitMs, bool sessio
     waitWhile(StartUpLimitMs, [&] { return !catchesSigterm(pid); });
     if (sessionFirst)
         waitWhile(StartUpLimitMs, [&] { return !run.output.contains("event 0 -\n"); });
-    waitWhile(castMs, [] { return true; });
+    QElapsedTimer sinceCheck;
+    sinceCheck.start();
+    waitWhile(castMs, [&] {
+        if (!castDone || sinceCheck.elapsed() < 250)
+            return true;
+        sinceCheck.restart();
+        return !castDone();
+    });
     if (cast.state() != QProcess::Running) {
         run.exitText = QStringLiteral("ended by itself");
         run.output += cast.readAllStandardOutput();
@@ -245,8 +259,10 @@ private slots:
         QTest::newRow("normal receiver") << Row{{}, 3000, 1000, Expect::NoReconnect};
         QTest::newRow("video reader stalls 12 s")
             << Row{{"--video-stall", "12000"}, 12000, WaitPendingStopMs, Expect::StallOutlasted};
+        // On a loaded machine the pictures after the stall may take a while:
+        // the row waits for them, so only a stall that never ends fails it.
         QTest::newRow("video reader stalls 3 s")
-            << Row{{"--video-stall", "3000"}, 6000, 1000, Expect::StallOutlastedAndResumed};
+            << Row{{"--video-stall", "3000"}, 30000, 1000, Expect::StallOutlastedAndResumed};
         QTest::newRow("silent session") << Row{{"--fault", "silent"}, 4000, 1000, Expect::Nothing};
         QTest::newRow("late replies") << Row{{"--fault", "late"}, 5000, 1000, Expect::Nothing};
         QTest::newRow("split replies") << Row{{"--fault", "split"}, 3000, 1000, Expect::NoReconnect};
@@ -290,8 +306,11 @@ private slots:
             castArgs << QStringLiteral("--heartbeat");
         if (row.extra & (PortsTaken | FewWarnings))
             castArgs << QStringLiteral("--verbose");
+        std::function<bool()> castDone;
+        if (row.expect == Expect::StallOutlastedAndResumed)
+            castDone = [&sim] { return videoResumed(sim); };
         const CastRun run = runCast(receiver, row.castMs, bound + ExitAfterStoppedMs + 5000, row.expect != Expect::Nothing,
-                                    castArgs);
+                                    castArgs, castDone);
         qInfo("stopped %lld ms and exited %lld ms after SIGTERM, peak memory %lld KiB", run.stoppedMs, run.exitMs,
               run.peakKiB);
         const QString context = QStringLiteral("%1; output:\n%2").arg(run.exitText, QString::fromLatin1(run.output));
