@@ -45,6 +45,11 @@ void applyApplicationFont()
     const QString family = QStringLiteral("Microsoft YaHei");
     QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                                         QStringLiteral("WenQuanYi Zen Hei")});
+    // The toast and the small dialogs ask for Calibri. Carlito has its metrics;
+    // without it Micro Hei comes close, where the wider default sans would
+    // break the toast's one line in two on a 1366 px screen.
+    QFont::insertSubstitutions(QStringLiteral("Calibri"),
+                               {QStringLiteral("Carlito"), QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(QFont(family, 10, QFont::Normal, false));
 }
 

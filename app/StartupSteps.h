@@ -11,7 +11,7 @@ void applyStyle(const QString &name);
 // Installs the English catalogue, or the Chinese one for language 2052.
 void loadTranslation();
 
-// The font family the forms ask for, mapped to an installed CJK font.
+// The font families the forms ask for, mapped to installed fonts.
 void applyApplicationFont();
 
 // The version, OS, processor, memory, adapters and composition texts, one

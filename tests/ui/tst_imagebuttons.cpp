@@ -1,7 +1,7 @@
 // The picture buttons of the windows measured on a real X screen (run at
 // 1920 x 1080 and at 1366 x 768): each fills the slot its form's stretch
 // factors give it, 30 of 72 units of its column, instead of shrinking to
-// the height of its font.
+// the height of its font, and stays as wide as it is high.
 #include "AboutDialog.h"
 #include "BrivanoMainWindow.h"
 #include "BrivanoPasswordDialog.h"
@@ -75,6 +75,10 @@ private slots:
                  qPrintable(QStringLiteral("%1 px high in a %2 px slot").arg(b->height()).arg(slot)));
         // And the slot itself is no sliver.
         QVERIFY2(slot >= 15, qPrintable(QString::number(slot)));
+        // The pictures are square; a button wider than its slot stretches
+        // them. The two stretches that size it round a little apart.
+        QVERIFY2(qAbs(b->width() - b->height()) * 10 <= b->height(),
+                 qPrintable(QStringLiteral("%1 x %2 px").arg(b->width()).arg(b->height())));
     }
 };
 

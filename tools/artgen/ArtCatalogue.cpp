@@ -13,11 +13,15 @@ ArtCatalogue::ArtCatalogue()
         {"loading.png", [] { return BrandArt::spinner(); }},
         {"background.png", [] { return BrandArt::background(); }},
         {"about_dialog_bg.png", [] { return BrandArt::aboutBackground(); }},
-        // Sizes are those of the windows at scale 1; margins follow their outer layouts.
+        // Sizes are those of the windows at scale 1. The main window and the
+        // preview confirmation keep their controls inside their 30-unit outer
+        // margins. The password dialog's close button stands 21 units from the
+        // top and right (the About box shares the picture); the feedback form's
+        // heading and close button start at its top and its fields 24 px in.
         {"bg_dialog.png", [] { return PanelArt::dialog({600, 574}, 30); }},
-        {"bg_dialog_ps.png", [] { return PanelArt::dialog({600, 404}, 30); }},
+        {"bg_dialog_ps.png", [] { return PanelArt::dialog({600, 404}, 12); }},
         {"preview_confirm_bg.png", [] { return PanelArt::dialog({600, 315}, 30); }},
-        {"feeback_dailog_bg.PNG", [] { return PanelArt::dialog({600, 819}, 30); }},
+        {"feeback_dailog_bg.PNG", [] { return PanelArt::dialog({480, 655}, 8); }},
         {"bg_dialog_apps_list.png", [] { return PanelArt::appList(); }},
         {"ic_delete.png", [] { return GlyphArt::closeButton(false); }},
         {"ic_delete_left.png", [] { return GlyphArt::closeButton(true); }},

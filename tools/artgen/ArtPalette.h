@@ -11,9 +11,9 @@ inline QColor toolbar() { return QColor(70, 70, 70, 160); }
 inline QColor accent() { return QColor(0x1B, 0xB7, 0xB5); }
 inline QColor accentDeep() { return QColor(0x0F, 0x7D, 0xBE); }
 inline QColor accentSoft() { return QColor(0x1B, 0xB7, 0xB5, 44); }
-// Readable on the dark panels and on the light #F0F0F0 window palette alike.
+// Picture buttons stand on the dark panels, and so does the preview's title
+// bar: against #20242F this reads at about 5:1.
 inline QColor glyph() { return QColor(0x8F, 0x96, 0xA3); }
-inline QColor glyphDark() { return QColor(0x5A, 0x61, 0x70); }
 inline QColor glyphLight() { return QColor(255, 255, 255, 0xD0); }
 inline QColor ring() { return QColor(255, 255, 255, 0x80); }
 

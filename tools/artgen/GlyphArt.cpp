@@ -140,7 +140,7 @@ QImage GlyphArt::minimiseButton(bool pressed, int side)
     const qreal c = side / 2.0;
     if (pressed)
         hoverDisc(g.p, {c, c}, c - 1);
-    g.p.setPen(ArtShapes::pen(stateColour(pressed, ArtPalette::glyphDark()), 2.2));
+    g.p.setPen(ArtShapes::pen(stateColour(pressed, ArtPalette::glyph()), 2.2));
     g.p.drawLine(QPointF(c - side * 0.19, c + 0.5), QPointF(c + side * 0.19, c + 0.5));
     return finish(g);
 }

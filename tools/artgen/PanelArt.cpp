@@ -8,7 +8,8 @@ QImage PanelArt::dialog(QSize size, int margin)
 {
     QImage image = ArtShapes::canvas(size);
     const QRectF panel(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin);
-    ArtShapes::shadowedPanel(image, panel, 8, 24);
+    // The shadow stays inside the margin, however narrow.
+    ArtShapes::shadowedPanel(image, panel, 8, margin * 4 / 5);
     return image;
 }
 

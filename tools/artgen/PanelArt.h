@@ -4,7 +4,8 @@
 #include <QSize>
 
 // Border images of the frameless windows: a dark rounded panel inside a
-// shadow margin that matches the windows' own outer layout margins.
+// shadow margin. A window stretches its picture over its whole size, so the
+// panel is drawn at the window's size and reaches wherever its controls do.
 class PanelArt
 {
 public:
