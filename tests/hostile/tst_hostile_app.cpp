@@ -337,8 +337,9 @@ private slots:
             << Row{{"--heartbeat-flip", "1000"}, Drive::Connect, 10000};
         QTest::newRow("heartbeat header lines without colon")
             << Row{{"--heartbeat-junk-lines", "100000"}, Drive::Connect, 10000};
-        QTest::newRow("stream of CSeq 0 replies")
-            << Row{QStringList{"--fault", "cseq-zero-stream"} + castAfterTwoBeats, Drive::Cast, 10000};
+        // The stream floods only while the session's real replies are late.
+        QTest::newRow("stream of CSeq 0 replies, real replies late")
+            << Row{QStringList{"--fault", "cseq-zero-stream", "--fault", "late"} + castAfterTwoBeats, Drive::Cast, 10000};
     }
 
     void clientHoldsOutAgainstTheReceiver()
