@@ -10,11 +10,12 @@ DBusWait::Result DBusWait::until(const std::function<bool()> &done, const StopCh
 {
     QElapsedTimer clock;
     clock.start();
+    // First: it gives a thread that has none an event dispatcher, which the timer needs.
+    QEventLoop loop;
     // Wakes the wait at least once a step when nothing else arrives.
     QTimer tick;
     tick.setInterval(StepMs);
     tick.start();
-    QEventLoop loop;
     for (;;) {
         if (done())
             return Result::Done;
