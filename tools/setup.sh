@@ -15,6 +15,10 @@ PACKAGES=(
   iproute2 iputils-ping nftables procps util-linux dbus-daemon
   fonts-wqy-microhei ffmpeg
   desktop-file-utils dpkg-dev file
+  # Wayland sessions: capture through the desktop portal and PipeWire, and a
+  # headless GNOME session for the tests (Qt's Wayland platform for their windows).
+  libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
+  xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin qtwayland5
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -23,8 +23,11 @@ fi
 
 work=$(mktemp -d /tmp/castwell-test.XXXXXX)
 pids=()
+# shellcheck source=wayland-session.sh
+. "$here/wayland-session.sh"
 cleanup() {
   local p
+  stop_wayland_session
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
@@ -115,6 +118,15 @@ check_lab() {
     { echo "run-test.sh: lab not isolated, interfaces: $links" >&2; exit 2; }
 }
 
+if has_flag wayland; then
+  for f in "${list[@]}"; do
+    case "$f" in
+      wayland|lab) ;;
+      *) echo "run-test.sh: wayland goes with lab only, not with $f" >&2; exit 2 ;;
+    esac
+  done
+fi
+
 for f in "${list[@]}"; do
   case "$f" in
     offscreen) ;;
@@ -123,9 +135,15 @@ for f in "${list[@]}"; do
     x11-1366) start_xvfb 1366x768x24 ;;
     pulse) start_pulse ;;
     lab) check_lab ;;
+    wayland) start_wayland_session ;;
     *) echo "run-test.sh: unknown flag $f" >&2; exit 2 ;;
   esac
 done
 
 cd "$work"
-"$@"
+if has_flag wayland; then
+  # The test is a client of the session like any other: same user, same bus.
+  run_as_wayland_user "$@"
+else
+  "$@"
+fi

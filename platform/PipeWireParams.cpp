@@ -1,0 +1,87 @@
+#include "PipeWireParams.h"
+
+#include <spa/buffer/buffer.h>
+#include <spa/buffer/meta.h>
+#include <spa/param/buffers.h>
+#include <spa/param/format.h>
+#include <spa/param/param.h>
+#include <spa/param/video/raw.h>
+#include <spa/param/video/format.h>
+#include <spa/pod/vararg.h>
+
+namespace {
+
+// Frames are kept only as the newest one; a handful in flight is plenty.
+constexpr int BuffersDefault = 4;
+constexpr int BuffersMin = 2;
+constexpr int BuffersMax = 16;
+constexpr int MaxSide = 16384;
+constexpr int CursorDefaultSide = 64;
+
+} // namespace
+
+namespace PipeWireParams {
+
+const spa_pod *enumFormat(spa_pod_builder *b)
+{
+    spa_rectangle sizeDefault = SPA_RECTANGLE(1920, 1080);
+    spa_rectangle sizeMin = SPA_RECTANGLE(1, 1);
+    spa_rectangle sizeMax = SPA_RECTANGLE(MaxSide, MaxSide);
+    // The compositor sends a picture when the screen changes, at most this often.
+    spa_fraction rateDefault = SPA_FRACTION(60, 1);
+    spa_fraction rateMin = SPA_FRACTION(0, 1);
+    spa_fraction rateMax = SPA_FRACTION(1000, 1);
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat,
+        SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+        SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&sizeDefault, &sizeMin, &sizeMax),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rateDefault, &rateMin, &rateMax)));
+}
+
+const spa_pod *buffers(spa_pod_builder *b)
+{
+    // No DMA-BUF: the pictures are read by the processor, and there may be no GPU at all.
+    const int types = (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr);
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
+        SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(BuffersDefault, BuffersMin, BuffersMax),
+        SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(types)));
+}
+
+const spa_pod *headerMeta(spa_pod_builder *b)
+{
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+        SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(int(sizeof(spa_meta_header)))));
+}
+
+const spa_pod *cropMeta(spa_pod_builder *b)
+{
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+        SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+        SPA_PARAM_META_size, SPA_POD_Int(int(sizeof(spa_meta_region)))));
+}
+
+const spa_pod *cursorMeta(spa_pod_builder *b)
+{
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+        SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+        SPA_PARAM_META_size,
+        SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(CursorDefaultSide, CursorDefaultSide), cursorMetaSize(1, 1),
+                                 cursorMetaSize(MaxCursorMetaSide, MaxCursorMetaSide))));
+}
+
+int cursorMetaSize(int width, int height)
+{
+    return int(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + width * height * 4;
+}
+
+} // namespace PipeWireParams

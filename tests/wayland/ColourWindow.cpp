@@ -1,0 +1,50 @@
+#include "ColourWindow.h"
+
+#include <QPainter>
+
+const QColor ColourWindow::Colours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                                         QColor(250, 200, 40)};
+
+ColourWindow::ColourWindow()
+{
+    m_ticks.setInterval(16);
+    connect(&m_ticks, &QTimer::timeout, this, [this] {
+        ++m_tick;
+        update(QRect(0, height() / 2 - 20, width(), 40));
+    });
+}
+
+void ColourWindow::setAnimated(bool animated)
+{
+    if (animated) {
+        m_ticks.start();
+    } else {
+        m_ticks.stop();
+        update();
+    }
+}
+
+QColor ColourWindow::colourAt(const QPoint &p, const QSize &screen)
+{
+    const int quadrant = (p.x() >= screen.width() / 2 ? 1 : 0) + (p.y() >= screen.height() / 2 ? 2 : 0);
+    return Colours[quadrant];
+}
+
+QPoint ColourWindow::quadrantCentre(int quadrant, const QSize &screen)
+{
+    return QPoint(screen.width() / 4 + (quadrant % 2) * screen.width() / 2,
+                  screen.height() / 4 + (quadrant / 2) * screen.height() / 2);
+}
+
+void ColourWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w / 2, h / 2, Colours[0]);
+    painter.fillRect(w / 2, 0, w - w / 2, h / 2, Colours[1]);
+    painter.fillRect(0, h / 2, w / 2, h - h / 2, Colours[2]);
+    painter.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Colours[3]);
+    if (m_ticks.isActive())
+        painter.fillRect(0, h / 2 - 20, w, 40, QColor::fromHsv(m_tick * 7 % 360, 255, 255));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QRasterWindow>
+#include <QTimer>
+
+// A full-screen Wayland window of four known colours, one a quadrant; while
+// animated a band across the middle changes colour every frame, so the
+// compositor has something new to send.
+class ColourWindow : public QRasterWindow
+{
+    Q_OBJECT
+public:
+    // Quadrants: top left, top right, bottom left, bottom right.
+    static const QColor Colours[4];
+
+    ColourWindow();
+    void setAnimated(bool animated);
+    // The colour the screen shows at p, the band aside.
+    static QColor colourAt(const QPoint &p, const QSize &screen);
+    // Quadrant centres of a screen of that size.
+    static QPoint quadrantCentre(int quadrant, const QSize &screen);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTimer m_ticks;
+    int m_tick = 0;
+};

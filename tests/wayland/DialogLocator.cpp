@@ -1,0 +1,88 @@
+#include "DialogLocator.h"
+
+namespace {
+
+// The desktop behind the dialog: GNOME's dark blue background.
+bool isDesktop(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 40 && qRed(p) < 80;
+}
+
+bool isShareBlue(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 60 && qBlue(p) > 180;
+}
+
+bool isFullBlue(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 120;
+}
+
+bool isWhite(QRgb p)
+{
+    return qRed(p) >= 254 && qGreen(p) >= 254 && qBlue(p) >= 254;
+}
+
+// From the centre outwards to the first desktop pixel.
+int edge(const QImage &screen, QPoint from, QPoint step)
+{
+    QPoint at = from;
+    while (screen.rect().contains(at + step) && !isDesktop(screen.pixel(at + step)))
+        at += step;
+    return step.x() ? at.x() : at.y();
+}
+
+} // namespace
+
+std::optional<ShareDialog> findShareDialog(const QImage &screen)
+{
+    if (screen.isNull())
+        return std::nullopt;
+    const QPoint centre = screen.rect().center();
+    if (isDesktop(screen.pixel(centre)))
+        return std::nullopt;
+    ShareDialog dialog;
+    dialog.frame = QRect(QPoint(edge(screen, centre, {-1, 0}), edge(screen, centre, {0, -1})),
+                         QPoint(edge(screen, centre, {1, 0}), edge(screen, centre, {0, 1})));
+    if (dialog.frame.width() < 200 || dialog.frame.height() < 150 || dialog.frame.width() > screen.width() / 2)
+        return std::nullopt;
+
+    // Share: the blue area in the right half of the header bar.
+    const int headerBottom = dialog.frame.top() + 50;
+    QRect blue;
+    int fullBlue = 0;
+    for (int y = dialog.frame.top(); y < headerBottom; ++y) {
+        for (int x = dialog.frame.center().x(); x <= dialog.frame.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (isShareBlue(p)) {
+                blue |= QRect(x, y, 1, 1);
+                fullBlue += isFullBlue(p);
+            }
+        }
+    }
+    if (blue.width() < 20 || blue.height() < 10)
+        return std::nullopt;
+    dialog.share = blue.center();
+    dialog.shareEnabled = fullBlue > blue.width() * blue.height() / 2;
+    // Cancel mirrors Share on the left of the header bar.
+    dialog.cancel = QPoint(dialog.frame.left() + (dialog.frame.right() - dialog.share.x()), dialog.share.y());
+
+    // The first run of white rows below the header down the middle: the monitor list's row.
+    int runStart = -1;
+    for (int y = headerBottom; y <= dialog.frame.bottom(); ++y) {
+        if (isWhite(screen.pixel(centre.x(), y))) {
+            if (runStart < 0)
+                runStart = y;
+            continue;
+        }
+        if (runStart >= 0 && y - runStart >= 20) {
+            dialog.firstRow = QPoint(centre.x(), (runStart + y) / 2);
+            return dialog;
+        }
+        runStart = -1;
+    }
+    // A chosen row turns grey; then only the header matters.
+    if (dialog.shareEnabled)
+        return dialog;
+    return std::nullopt;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+// The compositor's own remote desktop session with a screen cast of its
+// monitor (org.gnome.Mutter.RemoteDesktop and .ScreenCast, no dialog):
+// its stream shows the test what the screen really holds, and its pointer
+// clicks answer the portal's dialog as a user would.
+class MutterSession : public QObject
+{
+    Q_OBJECT
+public:
+    MutterSession() = default;
+    ~MutterSession() override;
+
+    // Starts both sessions and waits for the stream's node. False with the
+    // reason in *why.
+    bool start(QString *why);
+    quint32 nodeId() const { return m_node; }
+
+    // Screen coordinates of the monitor.
+    bool movePointer(const QPointF &at);
+    // Moves there, presses the left button and lets go about 100 ms later:
+    // a press and release in the same instant does not select a list row.
+    bool click(const QPointF &at);
+
+private slots:
+    void onStreamAdded(uint node);
+
+private:
+    bool callRemote(const QString &method, const QVariantList &arguments, QString *why = nullptr);
+
+    QString m_remoteSession;
+    QString m_castSession;
+    QString m_stream;
+    quint32 m_node = 0;
+};

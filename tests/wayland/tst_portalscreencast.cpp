@@ -1,0 +1,366 @@
+// The screen cast portal and the PipeWire grabber on a headless GNOME
+// session (run-test.sh's "wayland" flag): the portal's dialog answered by
+// clicks through the compositor's own remote desktop interface, pictures
+// that match what the compositor shows, a restore token that skips the
+// dialog, a cancelled dialog and a stop while the dialog waits.
+#include "ColourWindow.h"
+#include "DialogLocator.h"
+#include "MutterSession.h"
+#include "PipeWireGrabber.h"
+#include "PortalScreenCast.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QSize Screen(1920, 1080);
+// How far a colour may stray through the compositor's blending.
+const int Tolerance = 3;
+// What the test gives the dialog to appear or a picture to arrive; far
+// beyond what they take, for a loaded machine and a sanitized build.
+const int AppearMs = 30000;
+
+bool near(QRgb a, const QColor &b)
+{
+    return qAbs(qRed(a) - b.red()) <= Tolerance && qAbs(qGreen(a) - b.green()) <= Tolerance
+        && qAbs(qBlue(a) - b.blue()) <= Tolerance;
+}
+
+QImage pictureOf(const PipeWireGrabber &grabber)
+{
+    if (!grabber.pixels())
+        return QImage();
+    const QSize size = grabber.pixelsSize();
+    // B, G, R, opaque in memory is Qt's 0xffRRGGBB.
+    return QImage(grabber.pixels(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32).copy();
+}
+
+// Off the quadrant centres, where the tests park the pointer.
+QPoint samplePoint(int quadrant)
+{
+    return ColourWindow::quadrantCentre(quadrant, Screen) + QPoint(60, 60);
+}
+
+bool showsColours(const QImage &picture)
+{
+    if (picture.size() != Screen)
+        return false;
+    for (int q = 0; q < 4; ++q) {
+        if (!near(picture.pixel(samplePoint(q)), ColourWindow::Colours[q]))
+            return false;
+    }
+    return true;
+}
+
+// Whether anything but the quadrant's colour shows in the square at p.
+bool pointerDrawnAt(const QImage &picture, const QPoint &p)
+{
+    const QColor background = ColourWindow::colourAt(p, Screen);
+    for (int y = p.y(); y < p.y() + 12; ++y) {
+        for (int x = p.x(); x < p.x() + 12; ++x) {
+            if (!near(picture.pixel(x, y), background))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The unique name that owns a bus name now, empty when none does.
+QString ownerOf(const QString &name)
+{
+    return QDBusConnection::sessionBus().interface()->serviceOwner(name).value();
+}
+
+// Starts a portal session on a thread of its own, as the engine's video
+// worker will, so the test's thread is free to click.
+class PortalStart
+{
+public:
+    explicit PortalStart(const QString &token, int timeoutMs = 60000)
+    {
+        m_thread.reset(QThread::create([this, token, timeoutMs] {
+            m_result = cast.start(PortalScreenCast::Source::Monitor, token, [this] { return stop.load(); },
+                                  timeoutMs);
+        }));
+        m_thread->start();
+    }
+    ~PortalStart()
+    {
+        stop = true;
+        m_thread->wait();
+    }
+    bool finish(int timeoutMs) { return m_thread->wait(timeoutMs); }
+    PortalScreenCast::Result result() const { return m_result; }
+
+    PortalScreenCast cast;
+    std::atomic<bool> stop{false};
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    PortalScreenCast::Result m_result = PortalScreenCast::Result::Failed;
+};
+
+} // namespace
+
+class TestPortalScreenCast : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stopWhileDialogIsUp();
+    void cancelledDialogIsRefusal();
+    void answeredDialogGivesScreenPictures();
+    void restoreTokenSkipsDialog();
+
+private:
+    QImage screen();
+    std::optional<ShareDialog> waitForDialog(bool shareEnabled = false, int timeoutMs = AppearMs);
+    std::optional<ShareDialog> chooseMonitor(const ShareDialog &dialog);
+    bool waitForNoDialog();
+    bool waitForPicture(PipeWireGrabber &grabber, const std::function<bool(const QImage &)> &good,
+                        int timeoutMs = AppearMs);
+
+    MutterSession m_mutter;
+    std::unique_ptr<PipeWireGrabber> m_truth;
+    ColourWindow m_window;
+    QString m_token;
+};
+
+void TestPortalScreenCast::initTestCase()
+{
+    QString why;
+    QVERIFY2(m_mutter.start(&why), qPrintable(why));
+    m_truth = std::make_unique<PipeWireGrabber>(UniqueFd(), m_mutter.nodeId());
+    QVERIFY(m_truth->start(AppearMs));
+    QCOMPARE(m_truth->streamSize(), Screen);
+    // The pointer off the dialog's middle column.
+    QVERIFY(m_mutter.movePointer(QPointF(100, 100)));
+}
+
+// The compositor's view of the screen now (the last picture on a still one).
+QImage TestPortalScreenCast::screen()
+{
+    QCoreApplication::processEvents();
+    m_truth->grab();
+    return pictureOf(*m_truth);
+}
+
+std::optional<ShareDialog> TestPortalScreenCast::waitForDialog(bool shareEnabled, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const std::optional<ShareDialog> dialog = findShareDialog(screen());
+        if (dialog && dialog->shareEnabled == shareEnabled)
+            return dialog;
+    }
+    return std::nullopt;
+}
+
+// A dialog that has just appeared may not take clicks yet: click the row
+// again until Share is enabled.
+std::optional<ShareDialog> TestPortalScreenCast::chooseMonitor(const ShareDialog &dialog)
+{
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        if (!m_mutter.click(dialog.firstRow))
+            return std::nullopt;
+        if (std::optional<ShareDialog> chosen = waitForDialog(true, 2000)) {
+            qInfo() << "monitor chosen with click" << attempt;
+            return chosen;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TestPortalScreenCast::waitForNoDialog()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < AppearMs) {
+        if (!findShareDialog(screen()))
+            return true;
+    }
+    return false;
+}
+
+bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::function<bool(const QImage &)> &good,
+                                          int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents();
+        if (grabber.grab() == PipeWireGrabber::Status::Error)
+            return false;
+        if (good(pictureOf(grabber)))
+            return true;
+    }
+    return false;
+}
+
+void TestPortalScreenCast::stopWhileDialogIsUp()
+{
+    const QString backend = ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+    QVERIFY(!backend.isEmpty());
+    {
+        PortalStart start{QString()};
+        QVERIFY2(waitForDialog(), "no dialog");
+        QElapsedTimer stopped;
+        stopped.start();
+        start.stop = true;
+        QVERIFY(start.finish(10000));
+        const qint64 ms = stopped.elapsed();
+        qInfo() << "start returned" << ms << "ms after the stop";
+        QCOMPARE(start.result(), PortalScreenCast::Result::Stopped);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    }
+    // The session was closed, and the dialog with it, and the portal's
+    // backend is still there for the next request (closing the request as
+    // well made it crash at once).
+    QVERIFY2(waitForNoDialog(), "the dialog stayed");
+    QTest::qWait(500);
+    QCOMPARE(ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
+}
+
+void TestPortalScreenCast::cancelledDialogIsRefusal()
+{
+    PortalStart start{QString()};
+    const std::optional<ShareDialog> dialog = waitForDialog();
+    QVERIFY2(dialog, "no dialog");
+    qInfo() << "dialog" << dialog->frame << "cancel at" << dialog->cancel;
+    QVERIFY(m_mutter.click(dialog->cancel));
+    QElapsedTimer clicked;
+    clicked.start();
+    QVERIFY(start.finish(10000));
+    const qint64 ms = clicked.elapsed();
+    qInfo() << "refusal" << ms << "ms after the click";
+    QCOMPARE(start.result(), PortalScreenCast::Result::Refused);
+    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+    QVERIFY(start.cast.streams().empty());
+    QVERIFY(waitForNoDialog());
+}
+
+void TestPortalScreenCast::answeredDialogGivesScreenPictures()
+{
+    QElapsedTimer clock;
+    clock.start();
+    PortalStart start{QString()};
+    std::optional<ShareDialog> dialog = waitForDialog();
+    QVERIFY2(dialog, "no dialog");
+    qInfo() << "dialog after" << clock.elapsed() << "ms:" << dialog->frame << "row at" << dialog->firstRow
+            << "share at" << dialog->share;
+    dialog = chooseMonitor(*dialog);
+    QVERIFY2(dialog, "choosing the monitor did not enable Share");
+    QVERIFY(m_mutter.click(dialog->share));
+    QVERIFY(start.finish(AppearMs));
+    qInfo() << "start with the dialog took" << clock.elapsed() << "ms";
+    QCOMPARE(start.result(), PortalScreenCast::Result::Started);
+    PortalScreenCast &cast = start.cast;
+    QCOMPARE(int(cast.streams().size()), 1);
+    QCOMPARE(cast.streams().front().size, Screen);
+    QCOMPARE(cast.streams().front().position, QPoint(0, 0));
+    QCOMPARE(cast.cursorMode(), PortalScreenCast::CursorMode::Metadata);
+    QVERIFY(!cast.restoreToken().isEmpty());
+    m_token = cast.restoreToken();
+
+    UniqueFd remote = cast.openPipeWireRemote({});
+    QVERIFY(remote.isValid());
+    PipeWireGrabber grabber(std::move(remote), cast.streams().front().nodeId);
+    QVERIFY(grabber.start(AppearMs));
+    QCOMPARE(grabber.streamSize(), Screen);
+
+    // What the portal's stream shows is what the compositor shows.
+    m_mutter.movePointer(QPointF(300, 200));
+    m_window.showFullScreen();
+    QVERIFY2(waitForPicture(grabber, showsColours), "the window's colours never came");
+    QVERIFY(waitForPicture(*m_truth, showsColours));
+    const QImage picture = pictureOf(grabber);
+    const QImage truth = pictureOf(*m_truth);
+    for (int y = 5; y < Screen.height(); y += 97) {
+        for (int x = 3; x < Screen.width(); x += 131) {
+            if (QRect(290, 190, 60, 60).contains(x, y))
+                continue;
+            QVERIFY2(near(picture.pixel(x, y), QColor(truth.pixel(x, y))),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+
+    // The pointer from the stream's metadata, drawn in and taken out again.
+    QVERIFY2(waitForPicture(grabber, [](const QImage &p) { return pointerDrawnAt(p, QPoint(300, 200)); }),
+             "no pointer drawn");
+    grabber.setDrawCursor(false);
+    grabber.grab();
+    QVERIFY(!pointerDrawnAt(pictureOf(grabber), QPoint(300, 200)));
+    grabber.setDrawCursor(true);
+    QVERIFY(m_mutter.movePointer(QPointF(1400, 300)));
+    QVERIFY2(waitForPicture(grabber,
+                            [](const QImage &p) {
+                                return pointerDrawnAt(p, QPoint(1400, 300)) && !pointerDrawnAt(p, QPoint(300, 200));
+                            }),
+             "the pointer did not move");
+
+    // A changing screen: pictures flow. The stream's thread counts them, so
+    // the test's thread only runs the window (the rate is for the report).
+    m_window.setAnimated(true);
+    const uint64_t portalBefore = grabber.picturesReceived();
+    const uint64_t truthBefore = m_truth->picturesReceived();
+    QElapsedTimer animated;
+    animated.start();
+    QTest::qWait(3000);
+    const double seconds = animated.elapsed() / 1000.0;
+    const uint64_t portalPictures = grabber.picturesReceived() - portalBefore;
+    qInfo("pictures a second while animating: portal stream %.1f, compositor's own %.1f",
+          portalPictures / seconds, (m_truth->picturesReceived() - truthBefore) / seconds);
+    QVERIFY(portalPictures >= 3);
+
+    // A still screen: the grab times out and the last picture stays.
+    m_window.setAnimated(false);
+    QVERIFY(waitForPicture(grabber, showsColours));
+    QElapsedTimer still;
+    still.start();
+    PipeWireGrabber::Status status = PipeWireGrabber::Status::Ok;
+    while (status != PipeWireGrabber::Status::Timeout && still.elapsed() < AppearMs) {
+        QCoreApplication::processEvents();
+        status = grabber.grab();
+    }
+    QCOMPARE(status, PipeWireGrabber::Status::Timeout);
+    QVERIFY(showsColours(pictureOf(grabber)));
+}
+
+void TestPortalScreenCast::restoreTokenSkipsDialog()
+{
+    QVERIFY2(!m_token.isEmpty(), "needs the token of the answered dialog");
+    QElapsedTimer clock;
+    clock.start();
+    // No click: a dialog would keep Start waiting into the time-out.
+    PortalStart start(m_token, 15000);
+    QVERIFY(start.finish(AppearMs));
+    qInfo() << "start with the restore token took" << clock.elapsed() << "ms";
+    QCOMPARE(start.result(), PortalScreenCast::Result::Started);
+    QVERIFY(!start.cast.restoreToken().isEmpty());
+
+    PipeWireGrabber grabber(start.cast.openPipeWireRemote({}), start.cast.streams().front().nodeId);
+    QVERIFY(grabber.start(AppearMs));
+    QVERIFY(waitForPicture(grabber, showsColours));
+}
+
+int main(int argc, char *argv[])
+{
+    // A full-screen window needs no frame; Qt would draw one itself.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    QGuiApplication app(argc, argv);
+    TestPortalScreenCast test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_portalscreencast.moc"
