@@ -19,6 +19,21 @@ desktop_mdns::desktop_mdns()
 desktop_mdns::~desktop_mdns()
 {
     stopDiscovery();
+    qDeleteAll(m_inFlight);
+}
+
+QList<DeviceInfo> *desktop_mdns::takeBatch(void *batch)
+{
+    auto *list = static_cast<QList<DeviceInfo> *>(batch);
+    QMutexLocker lock(&m_inFlightLock);
+    m_inFlight.remove(list);
+    return list;
+}
+
+int desktop_mdns::batchesInFlight() const
+{
+    QMutexLocker lock(&m_inFlightLock);
+    return m_inFlight.size();
 }
 
 void desktop_mdns::startDiscovery()
@@ -91,9 +106,16 @@ void desktop_mdns::readReplies(QUdpSocket &socket)
         if (const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(buffer.left(int(got)), sender))
             batch->append(*info);
     }
-    // The receiver of a batch owns it; with nobody listening it would be lost.
-    if (!batch->isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&desktop_mdns::notifyResults)))
-        emit notifyResults(batch.release());
+    // With nobody listening a batch would never be taken.
+    if (batch->isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&desktop_mdns::notifyResults)))
+        return;
+    {
+        QMutexLocker lock(&m_inFlightLock);
+        if (m_inFlight.size() >= MaxBatchesInFlight)
+            return;
+        m_inFlight.insert(batch.get());
+    }
+    emit notifyResults(batch.release());
 }
 
 void desktop_mdns::sendProbe(QUdpSocket &socket, const QByteArray &probe)

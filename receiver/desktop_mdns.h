@@ -1,7 +1,11 @@
 #pragma once
 
+#include "DeviceInfo.h"
+
 #include <QHostAddress>
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -28,6 +32,10 @@ public:
     // Bounds one pass, so a flood can neither starve the probes nor grow a
     // batch without limit.
     static constexpr int MaxDatagramsPerPass = 64;
+    // Batches sent and not yet taken; past this a pass's batch is dropped
+    // (replies repeat with every probe), so a GUI thread that is held up
+    // cannot make the queue between the threads grow.
+    static constexpr int MaxBatchesInFlight = 32;
 
     desktop_mdns();
     ~desktop_mdns() override;
@@ -43,12 +51,19 @@ public:
     void stopDiscovery();
     void setPaused(bool paused);
 
+    // The receiver of notifyResults takes the batch with this and owns it
+    // from then on. Batches still on their way when the discovery is
+    // destroyed (the window went first, at exit) are freed with it. A list
+    // that did not come from here is handed back as it is.
+    QList<DeviceInfo> *takeBatch(void *batch);
+    int batchesInFlight() const;
+
     // The limited broadcast, then every IPv4 address entry's broadcast
     // address of every interface.
     static QList<QHostAddress> defaultTargets();
 
 signals:
-    // A heap-made QList<DeviceInfo>, never empty; the receiver owns it.
+    // A heap-made QList<DeviceInfo>, never empty; see takeBatch().
     void notifyResults(void *batch);
 
 protected:
@@ -63,4 +78,6 @@ private:
     quint16 m_port = DiscoveryPort;
     Targets m_targets = defaultTargets;
     Clock m_clock;
+    mutable QMutex m_inFlightLock;
+    QSet<QList<DeviceInfo> *> m_inFlight;
 };

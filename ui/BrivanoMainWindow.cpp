@@ -206,7 +206,7 @@ void BrivanoMainWindow::trunToUnfindDevice()
 
 void BrivanoMainWindow::deviceAvailibleList(void *data)
 {
-    ui->listWidget->updateDevices(static_cast<QList<DeviceInfo> *>(data));
+    ui->listWidget->updateDevices(discovery->takeBatch(data));
     if (scanning) {
         ui->stackedWidget->setCurrentIndex(PageDeviceList);
         ui->btn_menu->hide();

@@ -65,7 +65,7 @@ private slots:
         qint64 records = 0;
         qint64 mergeNs = 0;
         connect(&mdns, &desktop_mdns::notifyResults, &view, [&](void *batch) {
-            auto *list = static_cast<QList<DeviceInfo> *>(batch);
+            QList<DeviceInfo> *list = mdns.takeBatch(batch);
             records += list->size();
             QElapsedTimer merging;
             merging.start();

@@ -83,8 +83,8 @@ class BatchCollector : public QObject
 public:
     explicit BatchCollector(desktop_mdns &mdns)
     {
-        connect(&mdns, &desktop_mdns::notifyResults, this, [this](void *batch) {
-            std::unique_ptr<QList<DeviceInfo>> owned(static_cast<QList<DeviceInfo> *>(batch));
+        connect(&mdns, &desktop_mdns::notifyResults, this, [this, &mdns](void *batch) {
+            std::unique_ptr<QList<DeviceInfo>> owned(mdns.takeBatch(batch));
             batches.append(*owned);
         });
     }
@@ -114,6 +114,7 @@ private slots:
     void pauseHoldsProbesAndBatches();
     void floodIsBounded();
     void largeRepliesAreRead();
+    void batchesNotTakenAreBoundedAndFreed();
 
 private:
     void startLoop(desktop_mdns &mdns, FakeReceiver &receiver);
@@ -333,5 +334,38 @@ void TestDiscovery::largeRepliesAreRead()
     QCOMPARE(collector.batches.last().last().name, QString(DeviceInfo::MaxNameLength, QLatin1Char('n')));
 }
 
+// A GUI thread that takes no batch (held up, or gone at exit): the batches on
+// their way stay bounded, and destroying the discovery frees them (the
+// sanitizer build's leak check sees any that are lost).
+void TestDiscovery::batchesNotTakenAreBoundedAndFreed()
+{
+    FakeReceiver receiver(testPort());
+    QObject neverRuns;
+    auto mdns = std::make_unique<desktop_mdns>();
+    // Delivered only when the test runs its event loop, which it does not
+    // until the discovery is gone.
+    connect(mdns.get(), &desktop_mdns::notifyResults, &neverRuns, [](void *) { QFAIL("a batch was delivered"); });
+    m_now = 1000;
+    startLoop(*mdns, receiver);
+    QElapsedTimer flooding;
+    flooding.start();
+    int sent = 0;
+    // One batch a pass of the loop, a pass about every IdleSleepMs.
+    while (flooding.elapsed() < 10000 && mdns->batchesInFlight() < desktop_mdns::MaxBatchesInFlight) {
+        receiver.reply("a:Flood " + QByteArray::number(sent++) + ":c:d:e:f=0");
+        QThread::msleep(2);
+    }
+    QCOMPARE(mdns->batchesInFlight(), desktop_mdns::MaxBatchesInFlight);
+    for (int i = 0; i < 200; ++i)
+        receiver.reply("a:More " + QByteArray::number(i) + ":c:d:e:f=0");
+    QThread::msleep(300);
+    QCOMPARE(mdns->batchesInFlight(), desktop_mdns::MaxBatchesInFlight);
+    mdns.reset();
+    // The queued deliveries still posted find no sender-side batch to use;
+    // drop them unrun.
+    QCoreApplication::removePostedEvents(&neverRuns);
+}
+
 QTEST_GUILESS_MAIN(TestDiscovery)
 #include "tst_discovery.moc"
+

@@ -25,8 +25,8 @@ class BatchCollector : public QObject
 public:
     explicit BatchCollector(desktop_mdns &mdns)
     {
-        connect(&mdns, &desktop_mdns::notifyResults, this, [this](void *batch) {
-            std::unique_ptr<QList<DeviceInfo>> owned(static_cast<QList<DeviceInfo> *>(batch));
+        connect(&mdns, &desktop_mdns::notifyResults, this, [this, &mdns](void *batch) {
+            std::unique_ptr<QList<DeviceInfo>> owned(mdns.takeBatch(batch));
             batches.append(*owned);
         });
     }

@@ -49,9 +49,13 @@ struct Row {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int TimeFactor = 3;
 constexpr int MemoryFactor = 2;
+// Freed memory waits in quarantine there, so the resident size grows with
+// every allocation: growth is judged by the normal build only.
+constexpr bool GrowthMeasured = false;
 #else
 constexpr int TimeFactor = 1;
 constexpr int MemoryFactor = 1;
+constexpr bool GrowthMeasured = true;
 #endif
 
 constexpr qint64 PeakMemoryKiB = 400 * 1024 * MemoryFactor;
@@ -391,7 +395,7 @@ private slots:
                                                          .arg(run.offScreen.join(QStringLiteral("; ")))));
         QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
                  qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
-        QVERIFY2(run.growthKiB <= GrowthKiB, qPrintable(QStringLiteral("memory grew %1 KiB").arg(run.growthKiB)));
+        QVERIFY2(!GrowthMeasured || run.growthKiB <= GrowthKiB, qPrintable(QStringLiteral("memory grew %1 KiB").arg(run.growthKiB)));
         QVERIFY2(run.logBytesPerMinute <= LogBytesPerMinute,
                  qPrintable(QStringLiteral("log written at %1 bytes a minute").arg(run.logBytesPerMinute)));
     }

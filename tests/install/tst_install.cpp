@@ -230,6 +230,20 @@ private slots:
             "shift 2; exec \"$@\"");
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A sanitized build's leak suppressions live in the source folder,
+        // which the client must not see: it gets a copy.
+        QTemporaryDir sanitizerFiles;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+        const QRegularExpressionMatch given = suppressions.match(lsan);
+        if (given.hasMatch()) {
+            const QString copy = sanitizerFiles.filePath(QStringLiteral("lsan.supp"));
+            QVERIFY(QFile::copy(given.captured(1), copy));
+            lsan.replace(given.capturedStart(1), given.capturedLength(1), copy);
+            env.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
+        }
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("unshare"),
                 {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                  QStringLiteral("sh"), QStringLiteral("-c"), hideAndRun, QStringLiteral("sh"), testenv::buildDir(),
