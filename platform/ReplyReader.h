@@ -12,7 +12,9 @@ class QIODevice;
 // Reads one RTSP/HTTP-style reply: a status line of exactly three parts, header
 // lines up to the empty line, then the body that Content-Length announces.
 // Fed incrementally; it never takes bytes past the end of its message, so
-// whatever follows stays on the device for the caller.
+// whatever follows stays on the device for the caller. What it warns of is
+// told once per reply (header lines without a colon counted), and each kind
+// of warning is bounded in rate, since the peer decides how often it comes.
 class ReplyReader
 {
 public:

@@ -60,12 +60,12 @@ public:
 
     void centerOnScreen();
     int currentPage() const;
+    float windowScale() const { return scale; }
     // From an engine thread: the receiver asks to start or stop the cast.
     // True when no request is pending yet, so that one call of
     // on_stream_calback is to be queued; otherwise the pending call will act
     // on this newer request instead. A burst thus queues one start or stop.
     bool noteReceiverRequest(int event);
-    float windowScale() const { return scale; }
 
 public slots:
     void on_btn_close_clicked();

@@ -37,11 +37,12 @@ enum Extra {
     RunHeartbeat = 1,
     // At most one receiver command event (5 or 6) per heartbeat answer.
     OneEventPerBeat = 2 | RunHeartbeat,
-    // The audio SETUP reply's ports were taken ("Mouse port:" in the log).
-    PortsTaken = 4,
     // A few Warn lines a second at most, whatever the receiver sends.
-    FewWarnings = 8,
+    FewWarnings = 4,
 };
+
+// A line the engine's log must hold: the audio SETUP reply's ports taken.
+const char *const PortsTaken = "Mouse port:  51050 ";
 
 struct Row {
     QStringList simulatorArgs;
@@ -54,6 +55,8 @@ struct Row {
     // until the address is found unreachable.
     bool nobodyThere = false;
     int extra = 0;
+    // Text that a line of the engine's log must hold; empty for none.
+    QString logLine = QString();
 };
 
 // FewWarnings: Warn lines per second of the run, all kinds together.
@@ -209,18 +212,18 @@ bool videoResumed(const ReceiverSimulator &sim)
     return false;
 }
 
-// The row's Extra checks.
-void checkExtras(int extra, const CastRun &run, const ReceiverSimulator &sim)
+// The row's Extra and log line checks.
+void checkExtras(const Row &row, const CastRun &run, const ReceiverSimulator &sim)
 {
-    if ((extra & OneEventPerBeat) == OneEventPerBeat) {
+    if ((row.extra & OneEventPerBeat) == OneEventPerBeat) {
         const int events = run.output.count("event 5 ") + run.output.count("event 6 ");
         const int answers = sim.records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
         QVERIFY2(events >= 1 && events <= answers,
                  qPrintable(QStringLiteral("%1 command events from %2 heartbeat answers").arg(events).arg(answers)));
     }
-    if (extra & PortsTaken)
-        QVERIFY2(run.log.contains("Mouse port:  51050 "), run.log.left(4000).constData());
-    if (extra & FewWarnings) {
+    if (!row.logLine.isEmpty())
+        QVERIFY2(run.log.contains(row.logLine.toLatin1()), run.log.left(4000).constData());
+    if (row.extra & FewWarnings) {
         const int warnings =
             QString::fromLatin1(run.log).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^WARN "))).size();
         const qint64 bound = MaxWarnLinesPerSecond * (1 + run.runMs / 1000);
@@ -281,13 +284,15 @@ private slots:
         QTest::newRow("heartbeat header lines without a colon")
             << Row{{"--heartbeat-junk-lines", "100000"}, 4000, 1000, Expect::Nothing, false, RunHeartbeat | FewWarnings};
         QTest::newRow("replies numbered 0")
-            << Row{{"--fault", "cseq-zero"}, 4000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
-        QTest::newRow("extra replies numbered 0")
-            << Row{{"--fault", "cseq-zero-stream"}, 4000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
+            << Row{{"--fault", "cseq-zero"}, 4000, 1000, Expect::NoReconnect, false, FewWarnings, PortsTaken};
+        QTest::newRow("extra replies numbered 0 while the real ones are late")
+            << Row{{"--fault", "cseq-zero-stream", "--fault", "late"}, 4000, 1000, Expect::NoReconnect, false,
+                   FewWarnings};
         QTest::newRow("rest of a reply after its wait")
-            << Row{{"--fault", "late-remainder"}, 5000, 1000, Expect::NoReconnect, false, PortsTaken | FewWarnings};
+            << Row{{"--fault", "late-remainder"}, 5000, 1000, Expect::NoReconnect, false, FewWarnings, PortsTaken};
         QTest::newRow("closed in the audio reply")
-            << Row{{"--fault", "close-mid-reply"}, 5000, 1000, Expect::Nothing, false, FewWarnings};
+            << Row{{"--fault", "close-mid-reply"}, 5000, 1000, Expect::Nothing, false, FewWarnings,
+                   "SETUP CSeq 1 cut off: the receiver closed the connection"};
     }
 
     void clientSurvivesTheReceiver()
@@ -304,7 +309,7 @@ private slots:
         QStringList castArgs;
         if (row.extra & RunHeartbeat)
             castArgs << QStringLiteral("--heartbeat");
-        if (row.extra & (PortsTaken | FewWarnings))
+        if ((row.extra & FewWarnings) || !row.logLine.isEmpty())
             castArgs << QStringLiteral("--verbose");
         std::function<bool()> castDone;
         if (row.expect == Expect::StallOutlastedAndResumed)
@@ -329,7 +334,7 @@ private slots:
         QVERIFY2(run.peakKiB > 0 && run.peakKiB < PeakMemoryKiB,
                  qPrintable(QStringLiteral("peak memory %1 KiB").arg(run.peakKiB)));
 
-        checkExtras(row.extra, run, sim);
+        checkExtras(row, run, sim);
         if (QTest::currentTestFailed())
             return;
         if (row.expect == Expect::Nothing)
