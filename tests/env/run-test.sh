@@ -143,7 +143,8 @@ done
 cd "$work"
 if has_flag wayland; then
   # The test is a client of the session like any other: same user, same bus.
-  run_as_wayland_user "$@"
+  wayland_user_command "$@"
+  run_as_wayland_user "${wayland_command[@]}"
 else
   "$@"
 fi

@@ -23,6 +23,32 @@ run_as_wayland_user() {
 
 now_ms() { date +%s%3N; }
 
+# wayland_user_command COMMAND...: sets wayland_command to COMMAND as the
+# session user can run it. A checkout in a folder only root may enter (a
+# fresh clone in a mktemp folder, say) keeps the test binary, its libraries
+# and the leak suppressions from that user: they are then copied into $work,
+# which the user owns, and the libraries found there first.
+wayland_user_command() {
+  wayland_command=("$@")
+  if run_as_wayland_user test -x "$1"; then
+    return
+  fi
+  local stage=$work/stage
+  mkdir -p "$stage/bin"
+  cp "$1" "$stage/bin/"
+  if [ -n "${CASTWELL_BUILD_DIR:-}" ] && [ -d "$CASTWELL_BUILD_DIR/lib" ]; then
+    cp -r "$CASTWELL_BUILD_DIR/lib" "$stage/lib"
+    export LD_LIBRARY_PATH=$stage/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+  fi
+  if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$stage/lsan.supp"
+    LSAN_OPTIONS=${LSAN_OPTIONS/${BASH_REMATCH[1]}/$stage/lsan.supp}
+    export LSAN_OPTIONS
+  fi
+  chown -R $WAYLAND_UID:$WAYLAND_GID "$stage"
+  wayland_command[0]=$stage/bin/$(basename "$1")
+}
+
 # start_wayland_daemon NAME COMMAND...: runs COMMAND as the session user in a
 # process group of its own, its output in $wl/NAME.log.
 start_wayland_daemon() {
