@@ -42,6 +42,14 @@ QString getLogUrl() { return readKey(QStringLiteral("/url/log_url")).toString();
 QString getMac2ipUrl() { return readKey(QStringLiteral("/url/mac2ip_url")).toString(); }
 QString getUpdateServiceUrl() { return readKey(QStringLiteral("Update/ServiceUrl")).toString(); }
 
+QString getScreenCastRestoreToken() { return readKey(QStringLiteral("ScreenCast/RestoreToken")).toString(); }
+
+void setScreenCastRestoreToken(const QString &token)
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("ScreenCast/RestoreToken"), token);
+}
+
 QString getPingServerUrl()
 {
     QString url = readKey(QStringLiteral("/url/ping_server_url")).toString();

@@ -27,3 +27,9 @@ QString getMac2ipUrl();
 QString getPingServerUrl();
 // The update service's address, [Update] ServiceUrl; no built-in value.
 QString getUpdateServiceUrl();
+
+// The desktop portal's token for the screen the user last allowed to be cast
+// on a Wayland session, [ScreenCast] RestoreToken; it lets the next cast
+// start without asking again. Each start hands out a new one.
+QString getScreenCastRestoreToken();
+void setScreenCastRestoreToken(const QString &token);

@@ -17,7 +17,18 @@ enum StreamEvent {
     STREAM_RECONNECTING = 3,
     STREAM_RECONNECT_EXHAUSTED = 4,
     RECEIVER_REQUESTS_START = 5,
-    RECEIVER_REQUESTS_STOP = 6
+    RECEIVER_REQUESTS_STOP = 6,
+    // The screen cannot be captured; the cast ends without a reconnect. The
+    // data points to a CaptureFailure.
+    STREAM_CAPTURE_FAILED = 7
+};
+
+enum CaptureFailure {
+    CAPTURE_NO_DISPLAY = 1,       // the X display cannot be opened (absent, or refused us)
+    CAPTURE_BLACK_ONLY = 2,       // an Xwayland display: its root shows other programs as black
+    CAPTURE_NO_PORTAL = 3,        // a Wayland session without a screen cast portal
+    CAPTURE_REFUSED = 4,          // the user declined the portal's request
+    CAPTURE_PORTAL_FAILED = 5     // the portal or its stream failed
 };
 
 enum OutAspectRatioMode { ASPECT_KEEP_RATIO = 0, ASPECT_FULL_SCREEN = 1 };

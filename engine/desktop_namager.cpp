@@ -1,8 +1,11 @@
 #include "desktop_namager.h"
 
 #include "Clock.h"
+#include "DisplaySession.h"
+#include "KSWindowsSDK.h"
 #include "Monitors.h"
 #include "PieceWriter.h"
+#include "PortalCapture.h"
 #include "StoppableConnect.h"
 #include "XcbConnection.h"
 #include "IScreenGrabber.h"
@@ -10,8 +13,10 @@
 #include "ScreenTopology.h"
 #include "VideoEncoder.h"
 #include "VideoPacket.h"
+#include "X11DisplayCheck.h"
 #include "desktop_dccapture.h"
 #include "desktop_dxgicapture.h"
+#include "desktop_portalcapture.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -34,6 +39,8 @@ constexpr int IdleSleepMs = 50;
 constexpr int ShortestSleepMs = 5;
 constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
+// A reason from the portal or the X server stays short in the log.
+constexpr int MaxReasonChars = 300;
 
 qint64 steadyMicros()
 {
@@ -112,12 +119,16 @@ void desktop_namager::doWork()
     } else {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
-        ScreenCaptureInit();
-        createEncoder();
-        streamLoop();
+        if (openCapture()) {
+            m_captureOpen.store(true);
+            ScreenCaptureInit();
+            createEncoder();
+            streamLoop();
+        }
     }
 
     m_grabber.reset();
+    m_portal.reset();
     destroyEncoder();
     delete m_socket;
     m_socket = nullptr;
@@ -137,8 +148,12 @@ void desktop_namager::streamLoop()
         if (elapsed < interval && interval - elapsed > quint32(ShortestSleepMs))
             QThread::msleep(interval - elapsed);
 
-        const QSize size = captureSize(m_window.load());
-        if (size.width() <= 0 || size.height() <= 0 || !isWindowShown(m_window.load())) {
+        if (m_portal && m_portal->ended()) {
+            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the screen cast stream has ended"));
+            break;
+        }
+        const QSize size = frameSize();
+        if (size.width() <= 0 || size.height() <= 0 || (!m_portal && !isWindowShown(m_window.load()))) {
             QThread::msleep(IdleSleepMs);
             continue;
         }
@@ -226,10 +241,55 @@ void desktop_namager::streamLoop()
     }
 }
 
+// Whether the screen can be seen at all, before the first frame: a display
+// that refuses us, a Wayland desktop seen through Xwayland (all black) or a
+// portal that says no end the cast with the reason instead of sending black
+// or nothing.
+bool desktop_namager::openCapture()
+{
+    const bool desktop = m_window.load() == desktopWindow();
+    if (displaySession() == DisplaySession::Wayland && desktop) {
+        m_portal = std::make_unique<PortalCapture>();
+        const int failure = m_portal->open([this] { return m_flags.stopRequested(); });
+        if (failure == 0)
+            return true;
+        const QString why = m_portal->error();
+        m_portal.reset();
+        if (failure > 0)
+            captureFailed(failure, why);
+        return false;
+    }
+    const X11DisplayCheck check = X11DisplayCheck::run();
+    if (check.verdict == X11DisplayCheck::Verdict::NoDisplay) {
+        captureFailed(CAPTURE_NO_DISPLAY, check.reason);
+        return false;
+    }
+    // Other programs' X windows show as they are; only the root is black.
+    if (check.verdict == X11DisplayCheck::Verdict::Xwayland && desktop) {
+        captureFailed(CAPTURE_BLACK_ONLY, check.reason);
+        return false;
+    }
+    return true;
+}
+
+void desktop_namager::captureFailed(int failure, const QString &why)
+{
+    QLOG_ERROR() << "Capture failed:" << why.left(MaxReasonChars);
+    m_captureFailure.store(failure);
+    m_status.store(StatusCaptureFailed);
+}
+
+QSize desktop_namager::frameSize() const
+{
+    return m_portal ? m_portal->size() : captureSize(m_window.load());
+}
+
 void desktop_namager::ScreenCaptureInit()
 {
     const WindowHandle window = m_window.load();
-    if (isDxgiAvailable() && !dxgiFailed() && window == desktopWindow())
+    if (m_portal)
+        m_grabber = std::make_unique<desktop_portalcapture>(*m_portal);
+    else if (isDxgiAvailable() && !dxgiFailed() && window == desktopWindow())
         m_grabber = std::make_unique<desktop_dxgicapture>(window);
     else
         m_grabber = std::make_unique<desktop_dccapture>(window);
@@ -239,7 +299,7 @@ void desktop_namager::ScreenCaptureInit()
 
 void desktop_namager::createEncoder()
 {
-    const QSize size = captureSize(m_window.load());
+    const QSize size = frameSize();
     if (size.width() <= 0 || size.height() <= 0)
         return;
     m_encoder = openVideoEncoder(size.width(), size.height(), size.width(), size.height(), int(m_settings.bitrate),

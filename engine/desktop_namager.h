@@ -14,6 +14,7 @@
 #include <memory>
 
 class IScreenGrabber;
+class PortalCapture;
 class QTcpSocket;
 class QThread;
 struct VideoEncoder;
@@ -34,8 +35,12 @@ public:
     // Returns after the body has ended.
     void stop();
 
-    // 0 healthy, StatusSendFailed or StatusConnectFailed.
+    // 0 healthy, StatusSendFailed, StatusConnectFailed or StatusCaptureFailed.
     int status() const { return m_status.load(); }
+    // The screen can be seen: set before the first frame is taken.
+    bool captureOpen() const { return m_captureOpen.load(); }
+    // With StatusCaptureFailed: the CaptureFailure.
+    int captureFailure() const { return m_captureFailure.load(); }
     QString statisticsText() const;
 
     const VideoSettings &settings() const { return m_settings; }
@@ -43,6 +48,7 @@ public:
     static constexpr quint16 VideoPort = 51030;
     static constexpr int StatusSendFailed = 259;
     static constexpr int StatusConnectFailed = 260;
+    static constexpr int StatusCaptureFailed = 261;
     static constexpr int ConnectTimeoutMs = 6000;
     static constexpr int ReinitSpacingMs = 1500;
     static constexpr int PieceBytes = 600;
@@ -57,6 +63,9 @@ public slots:
 
 private:
     void streamLoop();
+    bool openCapture();
+    void captureFailed(int failure, const QString &why);
+    QSize frameSize() const;
     void ScreenCaptureInit();
     void createEncoder();
     void destroyEncoder();
@@ -64,9 +73,13 @@ private:
     void updateStatistics(int bytes, int captureMs, int encodeMs);
 
     std::atomic<int> m_status{0};
+    std::atomic<int> m_captureFailure{0};
+    std::atomic<bool> m_captureOpen{false};
     mutable QMutex m_statisticsLock;
     QString m_statistics;
     QMutex m_lock;
+    // On a Wayland session, for the desktop; outlives the grabbers made on it.
+    std::unique_ptr<PortalCapture> m_portal;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;

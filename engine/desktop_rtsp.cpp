@@ -157,7 +157,10 @@ void desktop_rtsp::keepAliveLoop()
     while (!flags.stopRequested() && video->status() == 0) {
         video->setDrawCursor(mousePort > 0 ? false : getMouseEnable() == 1);
         attempt = 0;
-        if (!connectedReported) {
+        // Connected means casting: on a Wayland desktop the user may still
+        // be answering the portal's dialog, and a screen that cannot be
+        // seen ends the cast instead.
+        if (!connectedReported && video->captureOpen()) {
             raise(STREAM_CONNECTED, nullptr);
             QLOG_DEBUG() << "Streaming is already connected...";
             connectedReported = true;
@@ -193,6 +196,18 @@ void desktop_rtsp::keepAliveLoop()
 
 void desktop_rtsp::endConnection()
 {
+    if (video->status() == desktop_namager::StatusCaptureFailed) {
+        // Nothing can be cast: a reconnect would fail the same way. The
+        // event comes first, so the user hears of it whatever the teardown's
+        // reply wait takes.
+        int failure = video->captureFailure();
+        raise(STREAM_CAPTURE_FAILED, &failure);
+        QLOG_INFO() << "Rtsp send Teardown server ui...";
+        sendRequestTeardown();
+        flags.requestStop();
+        stopMirror();
+        return;
+    }
     if (keepAliveFailures < MaxKeepAliveFailures && video->status() <= 0) {
         QLOG_INFO() << "Rtsp send Teardown server ui...";
         sendRequestTeardown();

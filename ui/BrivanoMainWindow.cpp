@@ -53,7 +53,7 @@ constexpr int TargetIpBytes = 16;
 void sdkStreamCallback(KSWindowParam *param, int event, int *data)
 {
     void *info = data;
-    if (event == STREAM_RECONNECTING)
+    if (event == STREAM_RECONNECTING || event == STREAM_CAPTURE_FAILED)
         info = reinterpret_cast<void *>(quintptr(data ? *data : 0));
     auto *window = static_cast<BrivanoMainWindow *>(param->userData);
     if ((event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) && !window->noteReceiverRequest(event))
@@ -392,8 +392,29 @@ void BrivanoMainWindow::on_stream_calback(int event, void *info)
         QLOG_DEBUG() << QString::asprintf("##########Stream %s is request stop.", target);
         updatePageWidget(StopCast);
         break;
+    case STREAM_CAPTURE_FAILED:
+        QLOG_DEBUG() << QString::asprintf("##########Stream %s cannot capture the screen.", target);
+        updatePageWidget(StopCast);
+        toast->toast(captureFailureText(int(reinterpret_cast<quintptr>(info))));
+        break;
     default:
         break;
+    }
+}
+
+QString BrivanoMainWindow::captureFailureText(int failure) const
+{
+    switch (failure) {
+    case CAPTURE_NO_DISPLAY:
+        return tr("Cannot cast: the X display cannot be opened.");
+    case CAPTURE_BLACK_ONLY:
+        return tr("Cannot cast: this Wayland desktop is not visible through X11.");
+    case CAPTURE_NO_PORTAL:
+        return tr("Cannot cast: this desktop offers no screen sharing portal.");
+    case CAPTURE_REFUSED:
+        return tr("Screen sharing was declined, so nothing is cast.");
+    default:
+        return tr("Cannot cast: the desktop could not share the screen.");
     }
 }
 

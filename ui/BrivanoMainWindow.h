@@ -118,6 +118,8 @@ private:
     void prepareTargetIp();
     void startServerInfoQuery();
     void raiseTargetWindow();
+    // What the user reads when the engine cannot capture the screen.
+    QString captureFailureText(int failure) const;
     void showMenuUnder(QMenu *menu, QWidget *button);
     // Keeps the OPS address that the query of receiver queried found.
     void setOpsIp(const QString &queried, const QString &ops);

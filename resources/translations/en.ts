@@ -67,6 +67,26 @@
 <context>
     <name>BrivanoMainWindow</name>
     <message>
+        <source>Cannot cast: the X display cannot be opened.</source>
+        <translation>Cannot cast: the X display cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
+        <translation>Cannot cast: this Wayland desktop is not visible through X11.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
+        <translation>Cannot cast: this desktop offers no screen sharing portal.</translation>
+    </message>
+    <message>
+        <source>Screen sharing was declined, so nothing is cast.</source>
+        <translation>Screen sharing was declined, so nothing is cast.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: the desktop could not share the screen.</source>
+        <translation>Cannot cast: the desktop could not share the screen.</translation>
+    </message>
+    <message>
         <source>MainWindow</source>
         <translation>Castwell</translation>
     </message>

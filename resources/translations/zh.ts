@@ -67,6 +67,26 @@
 <context>
     <name>BrivanoMainWindow</name>
     <message>
+        <source>Cannot cast: the X display cannot be opened.</source>
+        <translation>无法投屏：无法打开 X 显示。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
+        <translation>无法投屏：通过 X11 看不到此 Wayland 桌面。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
+        <translation>无法投屏：此桌面没有屏幕共享门户。</translation>
+    </message>
+    <message>
+        <source>Screen sharing was declined, so nothing is cast.</source>
+        <translation>屏幕共享已被拒绝，未投屏。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: the desktop could not share the screen.</source>
+        <translation>无法投屏：桌面无法共享屏幕。</translation>
+    </message>
+    <message>
         <source>MainWindow</source>
         <translation>Tolvane</translation>
     </message>

@@ -25,9 +25,9 @@ now_ms() { date +%s%3N; }
 
 # wayland_user_command COMMAND...: sets wayland_command to COMMAND as the
 # session user can run it. A checkout in a folder only root may enter (a
-# fresh clone in a mktemp folder, say) keeps the test binary, its libraries
-# and the leak suppressions from that user: they are then copied into $work,
-# which the user owns, and the libraries found there first.
+# fresh clone in a mktemp folder, say) keeps the test binary, its libraries,
+# the programs it starts and the leak suppressions from that user: they are
+# then copied into $work, which the user owns, and found there first.
 wayland_user_command() {
   wayland_command=("$@")
   if run_as_wayland_user test -x "$1"; then
@@ -39,6 +39,12 @@ wayland_user_command() {
   if [ -n "${CASTWELL_BUILD_DIR:-}" ] && [ -d "$CASTWELL_BUILD_DIR/lib" ]; then
     cp -r "$CASTWELL_BUILD_DIR/lib" "$stage/lib"
     export LD_LIBRARY_PATH=$stage/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+    # The programs a test starts: the receiver simulator and the client.
+    local tool
+    for tool in castwell-receiver-sim castwell-cast; do
+      [ -x "$CASTWELL_BUILD_DIR/bin/$tool" ] && cp "$CASTWELL_BUILD_DIR/bin/$tool" "$stage/bin/"
+    done
+    export CASTWELL_BUILD_DIR=$stage
   fi
   if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]+) ]]; then
     cp "${BASH_REMATCH[1]}" "$stage/lsan.supp"

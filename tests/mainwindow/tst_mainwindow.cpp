@@ -1,14 +1,17 @@
 // The main window against the simulated receiver across the network lab:
 // the scan pages, a connection with its heartbeat, a cast started and
-// stopped, the receiver's OPS address, a lost connection, the options that
-// write the settings, and the help file's copy.
+// stopped, a cast that cannot capture the screen, the receiver's OPS
+// address, a lost connection, the options that write the settings, and the
+// help file's copy.
 #include "BrivanoMainWindow.h"
 #include "DeviceInfo.h"
+#include "KSWindowsSDK.h"
 #include "LabEnvironment.h"
 #include "LogCapture.h"
 #include "NetworkGuard.h"
 #include "ReceiverSimulator.h"
 #include "Settings.h"
+#include "Toast.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -172,6 +175,43 @@ private slots:
 
         // A second connection works like the first.
         connectTo(window, QStringLiteral("Living Room"));
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // A cast whose screen cannot be captured (here as the engine reports it)
+    // returns to the cast options with the reason shown, in the user's words.
+    void captureFailureEndsTheCastWithItsReason_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("declined") << int(CAPTURE_REFUSED)
+                                  << QStringLiteral("Screen sharing was declined, so nothing is cast.");
+        QTest::newRow("no portal") << int(CAPTURE_NO_PORTAL)
+                                   << QStringLiteral("Cannot cast: this desktop offers no screen sharing portal.");
+        QTest::newRow("no display") << int(CAPTURE_NO_DISPLAY)
+                                    << QStringLiteral("Cannot cast: the X display cannot be opened.");
+    }
+
+    void captureFailureEndsTheCastWithItsReason()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, shown);
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        connectTo(window, QStringLiteral("Living Room"));
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageCast));
+        QVERIFY(sim->waitForRequests(QStringLiteral("SETUP"), 1, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
+
+        window.on_stream_calback(STREAM_CAPTURE_FAILED, reinterpret_cast<void *>(quintptr(failure)));
+        QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess));
+        QVERIFY(!window.isMinimized());
+        QVERIFY(sim->waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
+        QLabel *message = toastInstance()->findChild<QLabel *>(QStringLiteral("message"));
+        QVERIFY(message);
+        QCOMPARE(message->text(), shown);
         window.updatePageWidget(BrivanoMainWindow::Disconnect);
     }
 

@@ -4,10 +4,9 @@
 // that match what the compositor shows, a restore token that skips the
 // dialog, a cancelled dialog and a stop while the dialog waits.
 #include "ColourWindow.h"
-#include "DialogLocator.h"
-#include "MutterSession.h"
 #include "PipeWireGrabber.h"
 #include "PortalScreenCast.h"
+#include "ShareDialogDriver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,23 +24,12 @@ namespace {
 const QSize Screen(1920, 1080);
 // How far a colour may stray through the compositor's blending.
 const int Tolerance = 3;
-// What the test gives the dialog to appear or a picture to arrive; far
-// beyond what they take, for a loaded machine and a sanitized build.
-const int AppearMs = 30000;
+const int AppearMs = ShareDialogDriver::AppearMs;
 
 bool near(QRgb a, const QColor &b)
 {
     return qAbs(qRed(a) - b.red()) <= Tolerance && qAbs(qGreen(a) - b.green()) <= Tolerance
         && qAbs(qBlue(a) - b.blue()) <= Tolerance;
-}
-
-QImage pictureOf(const PipeWireGrabber &grabber)
-{
-    if (!grabber.pixels())
-        return QImage();
-    const QSize size = grabber.pixelsSize();
-    // B, G, R, opaque in memory is Qt's 0xffRRGGBB.
-    return QImage(grabber.pixels(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32).copy();
 }
 
 // Off the quadrant centres, where the tests park the pointer.
@@ -123,15 +111,10 @@ private slots:
     void restoreTokenSkipsDialog();
 
 private:
-    QImage screen();
-    std::optional<ShareDialog> waitForDialog(bool shareEnabled = false, int timeoutMs = AppearMs);
-    std::optional<ShareDialog> chooseMonitor(const ShareDialog &dialog);
-    bool waitForNoDialog();
     bool waitForPicture(PipeWireGrabber &grabber, const std::function<bool(const QImage &)> &good,
                         int timeoutMs = AppearMs);
 
-    MutterSession m_mutter;
-    std::unique_ptr<PipeWireGrabber> m_truth;
+    ShareDialogDriver m_user;
     ColourWindow m_window;
     QString m_token;
 };
@@ -139,58 +122,10 @@ private:
 void TestPortalScreenCast::initTestCase()
 {
     QString why;
-    QVERIFY2(m_mutter.start(&why), qPrintable(why));
-    m_truth = std::make_unique<PipeWireGrabber>(UniqueFd(), m_mutter.nodeId());
-    QVERIFY(m_truth->start(AppearMs));
-    QCOMPARE(m_truth->streamSize(), Screen);
+    QVERIFY2(m_user.start(&why), qPrintable(why));
+    QCOMPARE(m_user.truth().streamSize(), Screen);
     // The pointer off the dialog's middle column.
-    QVERIFY(m_mutter.movePointer(QPointF(100, 100)));
-}
-
-// The compositor's view of the screen now (the last picture on a still one).
-QImage TestPortalScreenCast::screen()
-{
-    QCoreApplication::processEvents();
-    m_truth->grab();
-    return pictureOf(*m_truth);
-}
-
-std::optional<ShareDialog> TestPortalScreenCast::waitForDialog(bool shareEnabled, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        const std::optional<ShareDialog> dialog = findShareDialog(screen());
-        if (dialog && dialog->shareEnabled == shareEnabled)
-            return dialog;
-    }
-    return std::nullopt;
-}
-
-// A dialog that has just appeared may not take clicks yet: click the row
-// again until Share is enabled.
-std::optional<ShareDialog> TestPortalScreenCast::chooseMonitor(const ShareDialog &dialog)
-{
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        if (!m_mutter.click(dialog.firstRow))
-            return std::nullopt;
-        if (std::optional<ShareDialog> chosen = waitForDialog(true, 2000)) {
-            qInfo() << "monitor chosen with click" << attempt;
-            return chosen;
-        }
-    }
-    return std::nullopt;
-}
-
-bool TestPortalScreenCast::waitForNoDialog()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < AppearMs) {
-        if (!findShareDialog(screen()))
-            return true;
-    }
-    return false;
+    QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
 }
 
 bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::function<bool(const QImage &)> &good,
@@ -202,7 +137,7 @@ bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::f
         QCoreApplication::processEvents();
         if (grabber.grab() == PipeWireGrabber::Status::Error)
             return false;
-        if (good(pictureOf(grabber)))
+        if (good(ShareDialogDriver::pictureOf(grabber)))
             return true;
     }
     return false;
@@ -214,7 +149,7 @@ void TestPortalScreenCast::stopWhileDialogIsUp()
     QVERIFY(!backend.isEmpty());
     {
         PortalStart start{QString()};
-        QVERIFY2(waitForDialog(), "no dialog");
+        QVERIFY2(m_user.waitForDialog(), "no dialog");
         QElapsedTimer stopped;
         stopped.start();
         start.stop = true;
@@ -227,7 +162,7 @@ void TestPortalScreenCast::stopWhileDialogIsUp()
     // The session was closed, and the dialog with it, and the portal's
     // backend is still there for the next request (closing the request as
     // well made it crash at once).
-    QVERIFY2(waitForNoDialog(), "the dialog stayed");
+    QVERIFY2(m_user.waitForNoDialog(), "the dialog stayed");
     QTest::qWait(500);
     QCOMPARE(ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
 }
@@ -235,10 +170,10 @@ void TestPortalScreenCast::stopWhileDialogIsUp()
 void TestPortalScreenCast::cancelledDialogIsRefusal()
 {
     PortalStart start{QString()};
-    const std::optional<ShareDialog> dialog = waitForDialog();
+    const std::optional<ShareDialog> dialog = m_user.waitForDialog();
     QVERIFY2(dialog, "no dialog");
     qInfo() << "dialog" << dialog->frame << "cancel at" << dialog->cancel;
-    QVERIFY(m_mutter.click(dialog->cancel));
+    QVERIFY(m_user.mutter().click(dialog->cancel));
     QElapsedTimer clicked;
     clicked.start();
     QVERIFY(start.finish(10000));
@@ -247,7 +182,7 @@ void TestPortalScreenCast::cancelledDialogIsRefusal()
     QCOMPARE(start.result(), PortalScreenCast::Result::Refused);
     QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
     QVERIFY(start.cast.streams().empty());
-    QVERIFY(waitForNoDialog());
+    QVERIFY(m_user.waitForNoDialog());
 }
 
 void TestPortalScreenCast::answeredDialogGivesScreenPictures()
@@ -255,13 +190,13 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
     QElapsedTimer clock;
     clock.start();
     PortalStart start{QString()};
-    std::optional<ShareDialog> dialog = waitForDialog();
+    std::optional<ShareDialog> dialog = m_user.waitForDialog();
     QVERIFY2(dialog, "no dialog");
     qInfo() << "dialog after" << clock.elapsed() << "ms:" << dialog->frame << "row at" << dialog->firstRow
             << "share at" << dialog->share;
-    dialog = chooseMonitor(*dialog);
+    dialog = m_user.chooseMonitor(*dialog);
     QVERIFY2(dialog, "choosing the monitor did not enable Share");
-    QVERIFY(m_mutter.click(dialog->share));
+    QVERIFY(m_user.mutter().click(dialog->share));
     QVERIFY(start.finish(AppearMs));
     qInfo() << "start with the dialog took" << clock.elapsed() << "ms";
     QCOMPARE(start.result(), PortalScreenCast::Result::Started);
@@ -280,12 +215,12 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
     QCOMPARE(grabber.streamSize(), Screen);
 
     // What the portal's stream shows is what the compositor shows.
-    m_mutter.movePointer(QPointF(300, 200));
+    m_user.mutter().movePointer(QPointF(300, 200));
     m_window.showFullScreen();
     QVERIFY2(waitForPicture(grabber, showsColours), "the window's colours never came");
-    QVERIFY(waitForPicture(*m_truth, showsColours));
-    const QImage picture = pictureOf(grabber);
-    const QImage truth = pictureOf(*m_truth);
+    QVERIFY(waitForPicture(m_user.truth(), showsColours));
+    const QImage picture = ShareDialogDriver::pictureOf(grabber);
+    const QImage truth = ShareDialogDriver::pictureOf(m_user.truth());
     for (int y = 5; y < Screen.height(); y += 97) {
         for (int x = 3; x < Screen.width(); x += 131) {
             if (QRect(290, 190, 60, 60).contains(x, y))
@@ -300,9 +235,9 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
              "no pointer drawn");
     grabber.setDrawCursor(false);
     grabber.grab();
-    QVERIFY(!pointerDrawnAt(pictureOf(grabber), QPoint(300, 200)));
+    QVERIFY(!pointerDrawnAt(ShareDialogDriver::pictureOf(grabber), QPoint(300, 200)));
     grabber.setDrawCursor(true);
-    QVERIFY(m_mutter.movePointer(QPointF(1400, 300)));
+    QVERIFY(m_user.mutter().movePointer(QPointF(1400, 300)));
     QVERIFY2(waitForPicture(grabber,
                             [](const QImage &p) {
                                 return pointerDrawnAt(p, QPoint(1400, 300)) && !pointerDrawnAt(p, QPoint(300, 200));
@@ -313,14 +248,14 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
     // the test's thread only runs the window (the rate is for the report).
     m_window.setAnimated(true);
     const uint64_t portalBefore = grabber.picturesReceived();
-    const uint64_t truthBefore = m_truth->picturesReceived();
+    const uint64_t truthBefore = m_user.truth().picturesReceived();
     QElapsedTimer animated;
     animated.start();
     QTest::qWait(3000);
     const double seconds = animated.elapsed() / 1000.0;
     const uint64_t portalPictures = grabber.picturesReceived() - portalBefore;
     qInfo("pictures a second while animating: portal stream %.1f, compositor's own %.1f",
-          portalPictures / seconds, (m_truth->picturesReceived() - truthBefore) / seconds);
+          portalPictures / seconds, (m_user.truth().picturesReceived() - truthBefore) / seconds);
     QVERIFY(portalPictures >= 3);
 
     // A still screen: the grab times out and the last picture stays.
@@ -334,7 +269,7 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
         status = grabber.grab();
     }
     QCOMPARE(status, PipeWireGrabber::Status::Timeout);
-    QVERIFY(showsColours(pictureOf(grabber)));
+    QVERIFY(showsColours(ShareDialogDriver::pictureOf(grabber)));
 }
 
 void TestPortalScreenCast::restoreTokenSkipsDialog()

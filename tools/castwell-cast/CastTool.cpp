@@ -1,5 +1,6 @@
 #include "CastTool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -45,9 +46,11 @@ bool CastTool::start()
     // The session thread raises the status right after it begins.
     QElapsedTimer waited;
     waited.start();
-    while (!m_engine.KSGetStreamingStatus() && waited.elapsed() < 2000)
+    // A screen that cannot be seen may end the session before the status is
+    // looked at; the failure is then reported, not a start that never was.
+    while (!m_engine.KSGetStreamingStatus() && !m_captureFailed.load() && waited.elapsed() < 2000)
         QThread::msleep(10);
-    return m_engine.KSGetStreamingStatus();
+    return m_engine.KSGetStreamingStatus() || m_captureFailed.load();
 }
 
 void CastTool::stop()
@@ -61,8 +64,12 @@ void CastTool::stop()
     printLine("stopped");
 }
 
-void CastTool::onEvent(KSWindowParam *, int event, int *data)
+void CastTool::onEvent(KSWindowParam *param, int event, int *data)
 {
+    if (event == STREAM_CAPTURE_FAILED) {
+        static_cast<CastTool *>(param->userData)->m_captureFailed.store(true);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     char line[64];
     if (data)
         std::snprintf(line, sizeof line, "event %d %d", event, *data);

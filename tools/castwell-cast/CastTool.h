@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
+
 // Drives the engine without the main window: starts streaming (and the
 // heartbeat if asked) to one receiver and prints every engine event as a line
-// "event <code> <data or ->".
+// "event <code> <data or ->". A screen that cannot be captured ends the run
+// (the application's event loop) as a failure.
 class CastTool : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
     bool start();
     // Stops whatever runs and prints "stopped".
     void stop();
+    // The engine reported that it cannot capture the screen.
+    bool captureFailed() const { return m_captureFailed.load(); }
 
 private:
     static void onEvent(KSWindowParam *param, int event, int *data);
@@ -35,4 +40,5 @@ private:
     KSWindowParam m_param;
     KSWindowsSDK m_engine;
     bool m_running = false;
+    std::atomic<bool> m_captureFailed{false};
 };

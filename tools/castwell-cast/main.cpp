@@ -77,5 +77,5 @@ int main(int argc, char *argv[])
     app.exec();
     tool.stop();
     QsLogging::LogHub::instance().flush(2000);
-    return 0;
+    return tool.captureFailed() ? 1 : 0;
 }

@@ -1,0 +1,68 @@
+#include "PortalCapture.h"
+
+#include "KSWindowsSDK.h"
+#include "QsLog.h"
+#include "Settings.h"
+
+namespace {
+
+int failureOf(PortalScreenCast::Result result)
+{
+    switch (result) {
+    case PortalScreenCast::Result::Started:
+        return 0;
+    case PortalScreenCast::Result::Refused:
+        return CAPTURE_REFUSED;
+    case PortalScreenCast::Result::Unavailable:
+        return CAPTURE_NO_PORTAL;
+    case PortalScreenCast::Result::Failed:
+    case PortalScreenCast::Result::TimedOut:
+        return CAPTURE_PORTAL_FAILED;
+    case PortalScreenCast::Result::Stopped:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
+int PortalCapture::open(const StopCheck &stop)
+{
+    const PortalScreenCast::Result result = m_cast.start(PortalScreenCast::Source::Monitor,
+                                                         getScreenCastRestoreToken(), stop, DialogTimeoutMs);
+    if (result != PortalScreenCast::Result::Started) {
+        m_error = result == PortalScreenCast::Result::Refused ? QStringLiteral("the user declined the screen cast")
+                  : result == PortalScreenCast::Result::TimedOut
+                      ? QStringLiteral("no answer from the screen cast portal within %1 s: %2")
+                            .arg(DialogTimeoutMs / 1000)
+                            .arg(m_cast.error())
+                  : result == PortalScreenCast::Result::Unavailable
+                      ? QStringLiteral("no screen cast portal: ") + m_cast.error()
+                      : m_cast.error();
+        return failureOf(result);
+    }
+    // A token is good for one start; the next cast needs the new one.
+    if (!m_cast.restoreToken().isEmpty())
+        setScreenCastRestoreToken(m_cast.restoreToken());
+
+    UniqueFd remote = m_cast.openPipeWireRemote(stop);
+    if (!remote.isValid()) {
+        m_error = m_cast.error();
+        return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
+    }
+    m_grabber = std::make_unique<PipeWireGrabber>(std::move(remote), m_cast.streams().front().nodeId, stop);
+    if (!m_grabber->start(StreamTimeoutMs)) {
+        m_error = QStringLiteral("the screen cast stream did not start");
+        return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
+    }
+    QLOG_INFO() << "Capture through the screen cast portal:" << m_grabber->streamSize().width() << "x"
+                << m_grabber->streamSize().height()
+                << (m_cast.cursorMode() == PortalScreenCast::CursorMode::Metadata ? "pointer beside the pictures"
+                                                                                  : "pointer in the pictures");
+    return 0;
+}
+
+QSize PortalCapture::size() const
+{
+    return m_grabber ? m_grabber->streamSize() : QSize();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PipeWireGrabber.h"
+#include "PortalScreenCast.h"
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The desktop of a Wayland session as the desktop portal lets us see it: a
+// screen cast session of one monitor, asked for once per cast (the user's
+// approval is remembered in the settings as the portal's restore token),
+// and its PipeWire stream. Create, use and delete it on one thread.
+class PortalCapture
+{
+public:
+    using StopCheck = std::function<bool()>;
+
+    // How long the user has to answer the portal's dialog.
+    static constexpr int DialogTimeoutMs = 120000;
+    // How long the stream may take to agree on a format.
+    static constexpr int StreamTimeoutMs = 10000;
+
+    PortalCapture() = default;
+    PortalCapture(const PortalCapture &) = delete;
+    PortalCapture &operator=(const PortalCapture &) = delete;
+
+    // Asks the portal for the screen and connects to its stream: 0 once
+    // pictures can come, a CaptureFailure otherwise, -1 when stop ended it.
+    int open(const StopCheck &stop);
+    // Why open failed, for the log.
+    QString error() const { return m_error; }
+
+    // The stream's size now; it follows the screen's.
+    QSize size() const;
+    PipeWireGrabber &grabber() { return *m_grabber; }
+    // Set once the stream has gone (the user ended the sharing, the
+    // compositor went): no picture comes any more.
+    bool ended() const { return m_ended; }
+    void setEnded() { m_ended = true; }
+
+private:
+    PortalScreenCast m_cast;
+    std::unique_ptr<PipeWireGrabber> m_grabber;
+    QString m_error;
+    bool m_ended = false;
+};

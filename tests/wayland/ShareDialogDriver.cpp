@@ -1,0 +1,86 @@
+#include "ShareDialogDriver.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+
+bool ShareDialogDriver::start(QString *why)
+{
+    if (!m_mutter.start(why))
+        return false;
+    m_truth = std::make_unique<PipeWireGrabber>(UniqueFd(), m_mutter.nodeId());
+    if (!m_truth->start(AppearMs)) {
+        *why = QStringLiteral("the compositor's own screen cast did not start");
+        return false;
+    }
+    return true;
+}
+
+QImage ShareDialogDriver::pictureOf(const PipeWireGrabber &grabber)
+{
+    if (!grabber.pixels())
+        return QImage();
+    const QSize size = grabber.pixelsSize();
+    // B, G, R, opaque in memory is Qt's 0xffRRGGBB.
+    return QImage(grabber.pixels(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32).copy();
+}
+
+QImage ShareDialogDriver::screen()
+{
+    QCoreApplication::processEvents();
+    m_truth->grab();
+    return pictureOf(*m_truth);
+}
+
+std::optional<ShareDialog> ShareDialogDriver::waitForDialog(bool shareEnabled, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const std::optional<ShareDialog> dialog = findShareDialog(screen());
+        if (dialog && dialog->shareEnabled == shareEnabled)
+            return dialog;
+    }
+    return std::nullopt;
+}
+
+// A dialog that has just appeared may not take clicks yet: click the row
+// again until Share is enabled.
+std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &dialog)
+{
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        if (!m_mutter.click(dialog.firstRow))
+            return std::nullopt;
+        if (std::optional<ShareDialog> chosen = waitForDialog(true, 2000)) {
+            qInfo() << "monitor chosen with click" << attempt;
+            return chosen;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ShareDialogDriver::share(QString *why)
+{
+    std::optional<ShareDialog> dialog = waitForDialog();
+    if (!dialog) {
+        *why = QStringLiteral("no dialog");
+        return false;
+    }
+    dialog = chooseMonitor(*dialog);
+    if (!dialog) {
+        *why = QStringLiteral("choosing the monitor did not enable Share");
+        return false;
+    }
+    return m_mutter.click(dialog->share);
+}
+
+bool ShareDialogDriver::waitForNoDialog()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < AppearMs) {
+        if (!findShareDialog(screen()))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DialogLocator.h"
+#include "MutterSession.h"
+#include "PipeWireGrabber.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Plays the user at the portal's screen share dialog: sees the screen
+// through the compositor's own screen cast and clicks through its remote
+// desktop, as a person at the machine would.
+class ShareDialogDriver
+{
+public:
+    // What the tests give the dialog to appear or a picture to arrive; far
+    // beyond what they take, for a loaded machine and a sanitized build.
+    static constexpr int AppearMs = 30000;
+
+    // Starts the compositor's sessions; false with the reason in *why.
+    bool start(QString *why);
+
+    // The compositor's view of the screen now (the last picture on a still one).
+    QImage screen();
+    // A picture of the compositor's stream, as a QImage (B, G, R, opaque).
+    static QImage pictureOf(const PipeWireGrabber &grabber);
+
+    std::optional<ShareDialog> waitForDialog(bool shareEnabled = false, int timeoutMs = AppearMs);
+    // Chooses the monitor row until Share is enabled.
+    std::optional<ShareDialog> chooseMonitor(const ShareDialog &dialog);
+    // Waits for the dialog, chooses the monitor and clicks Share.
+    bool share(QString *why);
+    bool waitForNoDialog();
+
+    MutterSession &mutter() { return m_mutter; }
+    PipeWireGrabber &truth() { return *m_truth; }
+
+private:
+    MutterSession m_mutter;
+    std::unique_ptr<PipeWireGrabber> m_truth;
+};

@@ -1,0 +1,254 @@
+// Casting a Wayland desktop (a headless GNOME session, run-test.sh's
+// "wayland" flag) to the simulated receiver: the engine asks the desktop
+// portal for the screen, and the receiver decodes what the compositor
+// shows; a declined dialog ends the cast with the engine's capture failure
+// event, the approval is remembered so the next cast asks no one, and
+// Xwayland's black root is refused instead of cast.
+#include "ColourWindow.h"
+#include "DebugOutputDestination.h"
+#include "EngineCaster.h"
+#include "LogHub.h"
+#include "ReceiverSimulator.h"
+#include "Settings.h"
+#include "ShareDialogDriver.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QSize Screen(1920, 1080);
+// H.264 keeps flat colours within a few steps; the compositor's blending
+// adds a few more.
+const int Tolerance = 16;
+// The bounds: the event after a declined dialog, and a stop.
+const int RefusalEventMs = 2000;
+const int StopMs = 1000;
+
+// Points inside the quadrants, away from the middle band and from where
+// the pointer is parked.
+QList<QPoint> samplePoints()
+{
+    QList<QPoint> points;
+    for (int q = 0; q < 4; ++q) {
+        const QPoint centre = ColourWindow::quadrantCentre(q, Screen);
+        points << centre + QPoint(60, 60) << centre + QPoint(-200, -120) << centre + QPoint(300, 100);
+    }
+    return points;
+}
+
+QString pointsArgument()
+{
+    QStringList parts;
+    for (const QPoint &p : samplePoints())
+        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return parts.join(QLatin1Char(';'));
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= Tolerance && qAbs(qGreen(a) - qGreen(b)) <= Tolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= Tolerance;
+}
+
+} // namespace
+
+class TestWaylandCast : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void declinedDialogEndsTheCast();
+    void sharedScreenReachesTheReceiver();
+    void rememberedApprovalAsksNoOne();
+    void xwaylandRootIsNotCast();
+
+private:
+    // Whether the receiver's newest picture shows, at every sample point,
+    // what the compositor shows there.
+    bool receiverShowsScreen(QString *why);
+    bool waitForReceiverToShowScreen(QString *why);
+    qint64 timedStop(EngineCaster &cast);
+
+    ShareDialogDriver m_user;
+    ColourWindow m_window;
+    ReceiverSimulator m_receiver;
+};
+
+void TestWaylandCast::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+    QString why;
+    QVERIFY2(m_user.start(&why), qPrintable(why));
+    QCOMPARE(m_user.truth().streamSize(), Screen);
+    QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
+    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), pointsArgument()}),
+             qPrintable(m_receiver.output()));
+    QVERIFY(getScreenCastRestoreToken().isEmpty());
+}
+
+bool TestWaylandCast::receiverShowsScreen(QString *why)
+{
+    const QList<QJsonObject> packets = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet"));
+    for (auto it = packets.crbegin(); it != packets.crend(); ++it) {
+        if (it->value(QStringLiteral("frames")).toInt() <= 0)
+            continue;
+        if (it->value(QStringLiteral("width")).toInt() != Screen.width()
+            || it->value(QStringLiteral("height")).toInt() != Screen.height()) {
+            *why = QStringLiteral("picture of %1x%2").arg(it->value(QStringLiteral("width")).toInt())
+                       .arg(it->value(QStringLiteral("height")).toInt());
+            return false;
+        }
+        const QImage screen = m_user.screen();
+        const QJsonArray colours = it->value(QStringLiteral("rgb")).toArray();
+        const QList<QPoint> points = samplePoints();
+        for (int i = 0; i < points.size(); ++i) {
+            const QRgb received = colours.at(i).toString().toUInt(nullptr, 16);
+            const QRgb shown = screen.pixel(points[i]);
+            if (!near(received, shown)) {
+                *why = QStringLiteral("at %1,%2 the receiver has %3, the screen %4")
+                           .arg(points[i].x()).arg(points[i].y()).arg(received & 0xffffff, 6, 16, QLatin1Char('0'))
+                           .arg(shown & 0xffffff, 6, 16, QLatin1Char('0'));
+                return false;
+            }
+        }
+        return true;
+    }
+    *why = QStringLiteral("no picture decoded");
+    return false;
+}
+
+bool TestWaylandCast::waitForReceiverToShowScreen(QString *why)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ShareDialogDriver::AppearMs) {
+        if (receiverShowsScreen(why))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+qint64 TestWaylandCast::timedStop(EngineCaster &cast)
+{
+    QElapsedTimer clock;
+    clock.start();
+    cast.engine.KSStopStreaming();
+    const qint64 ms = clock.elapsed();
+    qInfo() << "stop took" << ms << "ms";
+    return ms;
+}
+
+void TestWaylandCast::declinedDialogEndsTheCast()
+{
+    EngineCaster cast(m_receiver.bindAddress());
+    cast.engine.KSStartStreaming();
+    const std::optional<ShareDialog> dialog = m_user.waitForDialog();
+    QVERIFY2(dialog, "no dialog");
+    QVERIFY(m_user.mutter().click(dialog->cancel));
+    QElapsedTimer clicked;
+    clicked.start();
+    QVERIFY(cast.events.waitFor(STREAM_CAPTURE_FAILED, 1, ShareDialogDriver::AppearMs));
+    const qint64 ms = clicked.elapsed();
+    qInfo() << "capture failure event" << ms << "ms after the click";
+    QVERIFY2(ms < RefusalEventMs, qPrintable(QString::number(ms)));
+    const QList<EventRecorder::Event> events = cast.events.events();
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.front().data, int(CAPTURE_REFUSED));
+    // The session ends by itself, without a reconnect.
+    QVERIFY(ReceiverSimulator::waitUntil([&] { return !cast.engine.KSGetStreamingStatus(); }, 5000));
+    QVERIFY(m_receiver.waitForRequests(QStringLiteral("TEARDOWN")));
+    QVERIFY(timedStop(cast) < StopMs);
+    QCOMPARE(cast.events.codes(), QList<int>{STREAM_CAPTURE_FAILED});
+    QVERIFY(m_user.waitForNoDialog());
+    QVERIFY(getScreenCastRestoreToken().isEmpty());
+}
+
+void TestWaylandCast::sharedScreenReachesTheReceiver()
+{
+    EngineCaster cast(m_receiver.bindAddress());
+    QElapsedTimer clock;
+    clock.start();
+    cast.engine.KSStartStreaming();
+    QString why;
+    QVERIFY2(m_user.share(&why), qPrintable(why));
+    QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, ShareDialogDriver::AppearMs));
+    qInfo() << "connected" << clock.elapsed() << "ms after the start, dialog included";
+    // Shown only now: a full-screen window stands above the portal's dialog.
+    m_window.showFullScreen();
+    QVERIFY2(waitForReceiverToShowScreen(&why), qPrintable(why));
+    QVERIFY(!getScreenCastRestoreToken().isEmpty());
+
+    // A changing screen keeps pictures coming; a still one repeats the last.
+    m_window.setAnimated(true);
+    const int before = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet")).size();
+    QTest::qWait(2000);
+    m_window.setAnimated(false);
+    const int during = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet")).size() - before;
+    qInfo() << "pictures in 2 s of animation:" << during;
+    QVERIFY(during >= 4);
+    QVERIFY2(waitForReceiverToShowScreen(&why), qPrintable(why));
+
+    QVERIFY(timedStop(cast) < StopMs);
+    QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_STOPPED}));
+}
+
+void TestWaylandCast::rememberedApprovalAsksNoOne()
+{
+    const QString token = getScreenCastRestoreToken();
+    QVERIFY2(!token.isEmpty(), "needs the approval of the shared screen");
+    EngineCaster cast(m_receiver.bindAddress());
+    QElapsedTimer clock;
+    clock.start();
+    // No click: a dialog would keep the cast from connecting.
+    cast.engine.KSStartStreaming();
+    QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, 15000));
+    qInfo() << "connected" << clock.elapsed() << "ms after the start, no dialog";
+    QString why;
+    QVERIFY2(waitForReceiverToShowScreen(&why), qPrintable(why));
+    // Each start hands out the token for the next (GNOME's may be the same).
+    QVERIFY(!getScreenCastRestoreToken().isEmpty());
+    QVERIFY(timedStop(cast) < StopMs);
+}
+
+// Forced onto the X11 path, the client sees Xwayland, whose root holds the
+// Wayland desktop as black: the cast ends with that reason.
+void TestWaylandCast::xwaylandRootIsNotCast()
+{
+    QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CASTWELL_SESSION"), QStringLiteral("x11"));
+    client.setProcessEnvironment(env);
+    client.start(testenv::binary(QStringLiteral("castwell-cast")),
+                 {QStringLiteral("--receiver"), m_receiver.bindAddress(), QStringLiteral("--seconds"),
+                  QStringLiteral("20"), QStringLiteral("--verbose")});
+    const bool ended = client.waitForFinished(15000);
+    const QByteArray out = client.readAllStandardOutput();
+    const QByteArray log = client.readAllStandardError();
+    QVERIFY2(ended, (out + "\n--- log\n" + log.right(3000)).constData());
+    QVERIFY2(out.contains("event 7 " + QByteArray::number(CAPTURE_BLACK_ONLY) + '\n'), out.constData());
+    QVERIFY2(!out.contains("event 0 "), out.constData());
+    QCOMPARE(client.exitCode(), 1);
+    QVERIFY2(log.contains("Capture failed:") && log.contains("Xwayland"), log.right(2000).constData());
+}
+
+int main(int argc, char *argv[])
+{
+    // A full-screen window needs no frame; Qt would draw one itself.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    QGuiApplication app(argc, argv);
+    // The engine's own account of each cast, beside the test's.
+    QsLogging::LogHub::instance().setLoggingLevel(QsLogging::InfoLevel);
+    QsLogging::LogHub::instance().addDestination(QsLogging::DestinationPtr(new QsLogging::DebugOutputDestination));
+    TestWaylandCast test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_waylandcast.moc"
