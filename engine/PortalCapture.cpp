@@ -1,5 +1,6 @@
 #include "PortalCapture.h"
 
+#include "DesktopPointer.h"
 #include "KSWindowsSDK.h"
 #include "QsLog.h"
 #include "Settings.h"
@@ -25,6 +26,11 @@ int failureOf(PortalScreenCast::Result result)
 }
 
 } // namespace
+
+PortalCapture::~PortalCapture()
+{
+    DesktopPointer::clear();
+}
 
 int PortalCapture::open(const StopCheck &stop)
 {

@@ -24,6 +24,7 @@ public:
     static constexpr int StreamTimeoutMs = 10000;
 
     PortalCapture() = default;
+    ~PortalCapture();
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
 

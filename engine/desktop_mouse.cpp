@@ -1,6 +1,8 @@
 #include "desktop_mouse.h"
 
 #include "Clock.h"
+#include "DesktopPointer.h"
+#include "DisplaySession.h"
 #include "PointerDatagram.h"
 #include "PointerState.h"
 #include "QsLog.h"
@@ -53,6 +55,8 @@ void desktop_mouse::doWork()
     {
         XcbConnection connection;
         const PointerState pointer(connection);
+        // Xwayland sees the pointer only over its own windows.
+        const bool wayland = displaySession() == DisplaySession::Wayland;
         QUdpSocket udp;
         const QHostAddress receiver(address);
         QPoint last;
@@ -62,7 +66,7 @@ void desktop_mouse::doWork()
             const quint32 since = tickCountMs() - lastSend;
             if (sent && since < quint32(IntervalMs))
                 QThread::msleep(IntervalMs - since);
-            const PointerSample sample = pointer.sample();
+            const PointerSample sample = wayland ? DesktopPointer::latest() : pointer.sample();
             const bool visible = sample.valid && sample.visible;
             if (visible)
                 last = PointerDatagram::scale(sample.position, sample.primarySize);

@@ -1,5 +1,6 @@
 #include "desktop_portalcapture.h"
 
+#include "DesktopPointer.h"
 #include "PortalCapture.h"
 
 #include <cstring>
@@ -18,8 +19,12 @@ const unsigned char *desktop_portalcapture::captureForEncoder()
     PipeWireGrabber &grabber = m_capture.grabber();
     if (grabber.grab() == PipeWireGrabber::Status::Error) {
         m_capture.setEnded();
+        DesktopPointer::clear();
         return nullptr;
     }
+    // The pointer worker's positions: only the stream knows them here.
+    const StreamCursor &cursor = grabber.cursor();
+    DesktopPointer::put(cursor.isVisible(), cursor.position(), QSize(m_width, m_height));
     // A time-out leaves the previous picture, which is sent again; a picture
     // of another size waits for the grabber of that size.
     if (grabber.pixelsSize() != QSize(m_width, m_height))

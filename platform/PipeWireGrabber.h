@@ -52,6 +52,8 @@ public:
     const unsigned char *pixels() const;
     QSize pixelsSize() const { return m_pictureSize; }
     void setDrawCursor(bool draw) { m_drawCursor = draw; }
+    // The pointer as the last grab saw it, drawn in or not.
+    const StreamCursor &cursor() const { return m_cursor; }
     // Pictures the stream has delivered, taken or not.
     uint64_t picturesReceived() const { return m_exchange.picturesPut(); }
 

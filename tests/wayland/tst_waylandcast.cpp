@@ -2,8 +2,9 @@
 // "wayland" flag) to the simulated receiver: the engine asks the desktop
 // portal for the screen, and the receiver decodes what the compositor
 // shows; a declined dialog ends the cast with the engine's capture failure
-// event, the approval is remembered so the next cast asks no one, and
-// Xwayland's black root is refused instead of cast.
+// event, the pointer's positions come from the stream to the receiver, the
+// approval is remembered so the next cast asks no one, and Xwayland's black
+// root is refused instead of cast.
 #include "ColourWindow.h"
 #include "DebugOutputDestination.h"
 #include "EngineCaster.h"
@@ -73,6 +74,8 @@ private:
     // what the compositor shows there.
     bool receiverShowsScreen(QString *why);
     bool waitForReceiverToShowScreen(QString *why);
+    // Whether the receiver's pointer datagrams come to say the pointer is at p.
+    bool waitForReceiverPointerAt(const QPoint &p);
     qint64 timedStop(EngineCaster &cast);
 
     ShareDialogDriver m_user;
@@ -135,6 +138,21 @@ bool TestWaylandCast::waitForReceiverToShowScreen(QString *why)
     return false;
 }
 
+bool TestWaylandCast::waitForReceiverPointerAt(const QPoint &p)
+{
+    return ReceiverSimulator::waitUntil(
+        [&] {
+            const QList<QJsonObject> datagrams = m_receiver.records(QStringLiteral("pointer"), QStringLiteral("datagram"));
+            if (datagrams.isEmpty())
+                return false;
+            const QJsonObject &last = datagrams.last();
+            // A 1920 x 1080 screen is the receiver's own frame: no scaling.
+            return last.value(QStringLiteral("visible")).toInt() == 1 && last.value(QStringLiteral("x")).toInt() == p.x()
+                && last.value(QStringLiteral("y")).toInt() == p.y();
+        },
+        10000);
+}
+
 qint64 TestWaylandCast::timedStop(EngineCaster &cast)
 {
     QElapsedTimer clock;
@@ -194,6 +212,13 @@ void TestWaylandCast::sharedScreenReachesTheReceiver()
     qInfo() << "pictures in 2 s of animation:" << during;
     QVERIFY(during >= 4);
     QVERIFY2(waitForReceiverToShowScreen(&why), qPrintable(why));
+
+    // The receiver draws the pointer itself, where the stream says it is.
+    for (const QPoint &at : {QPoint(1200, 700), QPoint(400, 300)}) {
+        QVERIFY(m_user.mutter().movePointer(at));
+        QVERIFY2(waitForReceiverPointerAt(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    }
+    QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
 
     QVERIFY(timedStop(cast) < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_STOPPED}));
