@@ -8,6 +8,7 @@
 // each figure is printed as the median of the repeats with their range.
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "MovingWindow.h"
+#include "ShareDialogDriver.h"
 #include "VideoEncoderParameters.h"
 #include "VideoSettings.h"
 
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -222,6 +226,7 @@ struct Result {
     double hwmMb = NAN;
     double rssStartMb = NAN;
     double rssEndMb = NAN;
+    double producedFps = NAN;
     Spread capture, convert, encode, send, inHandToWire, startToWire, toDecoded;
     std::vector<double> rss;
     QString problem;
@@ -232,7 +237,16 @@ struct Setup {
     int fps;
     QString castCpus;  // empty: all cores
     QString otherCpus; // animator and simulator when the cast is pinned
+    // A Wayland session's desktop through the portal: the content is a
+    // window of this process, the frames the compositor produced are
+    // counted by producedFrames.
+    bool portal = false;
+    // The X display of the run; empty: this process's.
+    QString display;
 };
+
+// The compositor's frame count of the screen, for portal setups.
+std::function<uint64_t()> g_producedFrames;
 
 int g_run = 0;
 
@@ -246,11 +260,11 @@ void writeVideoIni(const QString &path, int fps)
 
 // The setup's content drawn at 60 fps on the other cores; null when it does
 // not come up.
-std::unique_ptr<Child> startAnimator(const Setup &s)
+std::unique_ptr<Child> startAnimator(const Setup &s, const QProcessEnvironment &env)
 {
     auto animator = std::make_unique<Child>(binary(QStringLiteral("screen-animator")),
                                             QStringList{s.content, QStringLiteral("--fps"), QStringLiteral("60")},
-                                            s.otherCpus);
+                                            s.otherCpus, QString(), env);
     return animator->waitForOutput("ready", 5000) ? std::move(animator) : nullptr;
 }
 
@@ -270,14 +284,17 @@ Result runCast(const Setup &s, int seconds)
     const QString address = QStringLiteral("127.0.77.%1").arg(++g_run);
     const QString record = dir.filePath(QStringLiteral("record.jsonl"));
 
-    const std::unique_ptr<Child> animator = startAnimator(s);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!s.display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), s.display);
+    env.insert(QStringLiteral("CASTWELL_SESSION"), s.portal ? QStringLiteral("wayland") : QStringLiteral("x11"));
+    const std::unique_ptr<Child> animator = s.portal ? nullptr : startAnimator(s, env);
     Child sim(binary(QStringLiteral("castwell-receiver-sim")),
               {QStringLiteral("--bind"), address, QStringLiteral("--record"), record}, s.otherCpus);
-    if (!animator || !sim.waitForOutput("ready", 5000)) {
+    if ((!s.portal && !animator) || !sim.waitForOutput("ready", 5000)) {
         r.problem = QStringLiteral("animator or simulator did not start");
         return r;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CASTWELL_FRAME_TIMING"), QStringLiteral("1"));
     Child cast(binary(QStringLiteral("castwell-cast")), {QStringLiteral("--receiver"), address, QStringLiteral("--verbose")},
                s.castCpus, dir.path(), env);
@@ -285,15 +302,20 @@ Result runCast(const Setup &s, int seconds)
         r.problem = QStringLiteral("no cast: ") + QString::fromLocal8Bit(cast.out() + cast.err()).right(400);
         return r;
     }
-    const std::vector<Child *> all{animator.get(), &sim, &cast};
+    std::vector<Child *> all{&sim, &cast};
+    if (animator)
+        all.push_back(animator.get());
     pass(2000, all);
 
     const qint64 t0 = steadyMicros();
     const double cpu0 = cpuSeconds(cast.pid());
+    const uint64_t produced0 = s.portal ? g_producedFrames() : 0;
     r.rssStartMb = statusMb(cast.pid(), "VmRSS:");
     pass(seconds * 1000, all, [&] { r.rss.push_back(statusMb(cast.pid(), "VmRSS:")); });
     const qint64 t1 = steadyMicros();
     const double cpu1 = cpuSeconds(cast.pid());
+    if (s.portal)
+        r.producedFps = double(g_producedFrames() - produced0) / ((t1 - t0) / 1e6);
     r.rssEndMb = statusMb(cast.pid(), "VmRSS:");
     r.hwmMb = statusMb(cast.pid(), "VmHWM:");
     pass(300, all);
@@ -430,7 +452,7 @@ void measureEncode(const Setup &s, const QStringList &input, Child &animator, in
 Result runReference(const Setup &s, int seconds)
 {
     Result r;
-    const std::unique_ptr<Child> animator = startAnimator(s);
+    const std::unique_ptr<Child> animator = startAnimator(s, QProcessEnvironment::systemEnvironment());
     if (!animator) {
         r.problem = QStringLiteral("animator did not start");
         return r;
@@ -452,7 +474,7 @@ Result runEncoderAlone(const Setup &s, int seconds)
                           QStringLiteral("1920x1080"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     // The animator keeps drawing while the encoder runs, so that the machine
     // carries the same load as in the other two runs.
-    const std::unique_ptr<Child> animator = startAnimator(s);
+    const std::unique_ptr<Child> animator = startAnimator(s, QProcessEnvironment::systemEnvironment());
     if (!animator) {
         r.problem = QStringLiteral("animator did not start");
         return r;
@@ -611,14 +633,147 @@ void printTable(const QString &title, const std::vector<Setup> &setups, const st
     std::fflush(stdout);
 }
 
+// The portal setup beside the X11 one (a private Xvfb), the same content and
+// rates, the compositor just as busy: ours against the frames the compositor
+// produced, and frame to wire beside the X11 path's.
+void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> &portal,
+                      const std::vector<Runs> &x11)
+{
+    std::printf("\n== Wayland session, desktop portal (PipeWire) beside X11 (MIT-SHM) ==\n");
+    std::printf("%-34s", "median [min-max] of the repeats");
+    for (const Setup &s : setups)
+        std::printf("%-*s", CellWidth, qPrintable(QStringLiteral("%1 @%2").arg(s.content).arg(s.fps)));
+    std::printf("\n");
+    auto row = [&](const char *name, const std::function<QString(size_t)> &text) {
+        std::printf("%-34s", name);
+        for (size_t i = 0; i < setups.size(); ++i)
+            std::printf("%-*s", CellWidth, qPrintable(text(i)));
+        std::printf("\n");
+    };
+    const auto fps = [](const Result &r) { return r.fps; };
+    const auto produced = [](const Result &r) { return r.producedFps; };
+    row("fps portal", [&](size_t i) { return cell(portal[i].of(portal[i].ours, fps), 1); });
+    row("fps the compositor produced", [&](size_t i) { return cell(portal[i].of(portal[i].ours, produced), 1); });
+    row("ratio sent/produced", [&](size_t i) {
+        std::vector<double> v;
+        for (const Result &r : portal[i].ours)
+            v.push_back(r.fps / r.producedFps);
+        return cell(repeated(v), 3);
+    });
+    row("fps X11", [&](size_t i) { return cell(x11[i].of(x11[i].ours, fps), 1); });
+    auto spreadRows = [&](const char *name, Spread Result::*member) {
+        const auto text = [member](const Runs &r) {
+            return cell(r.of(r.ours, [member](const Result &x) { return (x.*member).median; }), 2) + QStringLiteral(" / ")
+                + cell(r.of(r.ours, [member](const Result &x) { return (x.*member).p99; }), 1);
+        };
+        row(qPrintable(QStringLiteral("%1 portal").arg(QLatin1String(name))), [&](size_t i) { return text(portal[i]); });
+        row(qPrintable(QStringLiteral("%1 X11").arg(QLatin1String(name))), [&](size_t i) { return text(x11[i]); });
+    };
+    spreadRows("capture ms p50/p99", &Result::capture);
+    spreadRows("hand->wire ms p50/p99", &Result::inHandToWire);
+    spreadRows("start->wire ms p50/p99", &Result::startToWire);
+    row("hand->wire p50 portal - X11 ms", [&](size_t i) {
+        std::vector<double> v;
+        for (size_t k = 0; k < portal[i].ours.size() && k < x11[i].ours.size(); ++k)
+            v.push_back(portal[i].ours[k].inHandToWire.median - x11[i].ours[k].inHandToWire.median);
+        return cell(repeated(v), 2);
+    });
+    const auto cpu = [](const Result &r) { return r.cpuMsPerFrame; };
+    row("CPU ms/frame portal", [&](size_t i) { return cell(portal[i].of(portal[i].ours, cpu), 2); });
+    row("CPU ms/frame X11", [&](size_t i) { return cell(x11[i].of(x11[i].ours, cpu), 2); });
+    for (size_t i = 0; i < setups.size(); ++i) {
+        for (size_t k = 0; k < portal[i].ours.size(); ++k) {
+            const QString a = portal[i].ours[k].problem;
+            const QString b = k < x11[i].ours.size() ? x11[i].ours[k].problem : QString();
+            if (!a.isEmpty() || !b.isEmpty())
+                std::printf("  note %s @%d run %zu: portal %s, X11 %s\n", qPrintable(setups[i].content), setups[i].fps,
+                            k + 1, qPrintable(a), qPrintable(b));
+        }
+    }
+    std::fflush(stdout);
+}
+
+// A private X server for the X11 side of the portal comparison.
+std::unique_ptr<Child> startXvfb(QString *display)
+{
+    auto server = std::make_unique<Child>(QStringLiteral("Xvfb"),
+                                          QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                      QStringLiteral("-screen"), QStringLiteral("0"),
+                                                      QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                                      QStringLiteral("tcp")});
+    if (!server->waitForOutput("\n", 10000)) {
+        std::fprintf(stderr, "bench_video: Xvfb: %s\n", server->err().right(400).constData());
+        return nullptr;
+    }
+    *display = QStringLiteral(":") + QString::fromLatin1(server->out().trimmed());
+    return server;
+}
+
+// Run inside a headless GNOME session (run-test.sh wayland,lab): the first
+// cast's dialog is answered as a user would, later casts use the approval.
+int runPortal(int seconds, int repeats, const QStringList &only)
+{
+    ShareDialogDriver user;
+    QString why;
+    if (!user.start(&why)) {
+        std::fprintf(stderr, "bench_video: %s\n", qPrintable(why));
+        return 1;
+    }
+    g_producedFrames = [&user] { return user.truth().picturesReceived(); };
+    {
+        QTemporaryDir dir;
+        Child sim(binary(QStringLiteral("castwell-receiver-sim")), {QStringLiteral("--bind"), QStringLiteral("127.0.78.1")});
+        Child cast(binary(QStringLiteral("castwell-cast")), {QStringLiteral("--receiver"), QStringLiteral("127.0.78.1")},
+                   QString(), dir.path());
+        if (!sim.waitForOutput("ready", 5000) || !user.share(&why) || !cast.waitForOutput("event 0", 30000)) {
+            std::fprintf(stderr, "bench_video: the portal's dialog was not answered: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
+    QString display;
+    const std::unique_ptr<Child> xvfb = startXvfb(&display);
+    if (!xvfb) {
+        std::fprintf(stderr, "bench_video: no X server for the X11 side\n");
+        return 1;
+    }
+    std::vector<Setup> setups;
+    for (int fps : {30, 60}) {
+        if (only.isEmpty() || only.contains(QStringLiteral("scroll@%1").arg(fps)))
+            setups.push_back({QStringLiteral("scroll"), fps, QString(), QString(), false, QString()});
+    }
+    std::vector<Runs> portal(setups.size());
+    std::vector<Runs> x11(setups.size());
+    for (int k = 0; k < repeats; ++k) {
+        for (size_t i = 0; i < setups.size(); ++i) {
+            MovingWindow window(setups[i].content, setups[i].fps);
+            window.showFullScreen();
+            window.setMoving(true);
+            Setup portalSetup = setups[i];
+            portalSetup.portal = true;
+            portal[i].ours.push_back(runCast(portalSetup, seconds));
+            // The window keeps moving: the compositor's load on the machine
+            // stays the same for the X11 run.
+            Setup x11Setup = setups[i];
+            x11Setup.display = display;
+            x11[i].ours.push_back(runCast(x11Setup, seconds));
+        }
+    }
+    printPortalTable(setups, portal, x11);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Without a display, run again on a private one.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    bool portal = false;
+    for (int i = 1; i < argc; ++i)
+        portal = portal || std::strcmp(argv[i], "--portal") == 0;
+    // Without a display (or, for the portal setup, a Wayland session), run
+    // again on a private one.
+    if (portal ? qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") : qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::vector<char *> args{const_cast<char *>(CASTWELL_SOURCE_DIR "/tests/env/run-test.sh"),
-                                 const_cast<char *>("x11"), const_cast<char *>("--")};
+                                 const_cast<char *>(portal ? "wayland,lab" : "x11"), const_cast<char *>("--")};
         const QByteArray self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
         args.push_back(const_cast<char *>(self.constData()));
         for (int i = 1; i < argc; ++i)
@@ -628,7 +783,16 @@ int main(int argc, char *argv[])
         std::perror("run-test.sh");
         return 1;
     }
-    QCoreApplication app(argc, argv);
+    // A full-screen window needs no frame; Qt would draw one itself.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    std::unique_ptr<QCoreApplication> application;
+    if (portal)
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
+    // The portal's approval and the encoder settings stay in this run's home.
+    QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
     int seconds = 15;
     int memorySeconds = 60;
     int repeats = 3;
@@ -636,6 +800,10 @@ int main(int argc, char *argv[])
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); i += 2) {
         const QString value = i + 1 < a.size() ? a[i + 1] : QString();
+        if (a[i] == QLatin1String("--portal")) {
+            --i;
+            continue;
+        }
         if (a[i] == QLatin1String("--seconds") && !value.isEmpty())
             seconds = value.toInt();
         else if (a[i] == QLatin1String("--memory-seconds") && !value.isEmpty())
@@ -645,12 +813,17 @@ int main(int argc, char *argv[])
         else if (a[i] == QLatin1String("--setups") && !value.isEmpty())
             only = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else {
-            std::fprintf(stderr, "usage: bench_video [--seconds N] [--memory-seconds N] [--repeats N] "
+            std::fprintf(stderr, "usage: bench_video [--portal] [--seconds N] [--memory-seconds N] [--repeats N] "
                                  "[--setups scroll@30,scroll@60,noise@30,noise@60]\n");
             return 2;
         }
     }
 
+    if (portal) {
+        std::printf("bench_video --portal: %d cores, %d s per run, %d repeats, Wayland %s\n",
+                    QThread::idealThreadCount(), seconds, repeats, qPrintable(qEnvironmentVariable("WAYLAND_DISPLAY")));
+        return runPortal(seconds, repeats, only);
+    }
     const int cores = QThread::idealThreadCount();
     std::printf("bench_video: %d cores, %d s per run, %d repeats, display %s\n", cores, seconds, repeats,
                 qPrintable(qEnvironmentVariable("DISPLAY")));
@@ -668,7 +841,7 @@ int main(int argc, char *argv[])
             for (int fps : {30, 60}) {
                 const QString name = QStringLiteral("%1@%2").arg(QLatin1String(content)).arg(fps);
                 if (only.isEmpty() || only.contains(name))
-                    setups.push_back({QString::fromLatin1(content), fps, p.cast, p.other});
+                    setups.push_back({QString::fromLatin1(content), fps, p.cast, p.other, false, QString()});
             }
         }
         // Ours and the reference take turns, so that a burst of load on the
@@ -685,7 +858,7 @@ int main(int argc, char *argv[])
     }
 
     if (memorySeconds > 0) {
-        const Result r = runCast({QStringLiteral("scroll"), 60, QString(), QString()}, memorySeconds);
+        const Result r = runCast({QStringLiteral("scroll"), 60, QString(), QString(), false, QString()}, memorySeconds);
         std::printf("\n== memory over %d s (scroll @60, all cores) ==\nVmRSS MB each second:", memorySeconds);
         for (double mb : r.rss)
             std::printf(" %.0f", mb);
