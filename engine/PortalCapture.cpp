@@ -32,10 +32,11 @@ PortalCapture::~PortalCapture()
     DesktopPointer::clear();
 }
 
-int PortalCapture::open(const StopCheck &stop)
+int PortalCapture::open(PortalScreenCast::Source source, const StopCheck &stop)
 {
-    const PortalScreenCast::Result result = m_cast.start(PortalScreenCast::Source::Monitor,
-                                                         getScreenCastRestoreToken(), stop, DialogTimeoutMs);
+    const bool screen = source == PortalScreenCast::Source::Monitor;
+    const PortalScreenCast::Result result
+        = m_cast.start(source, screen ? getScreenCastRestoreToken() : QString(), stop, DialogTimeoutMs);
     if (result != PortalScreenCast::Result::Started) {
         m_error = result == PortalScreenCast::Result::Refused ? QStringLiteral("the user declined the screen cast")
                   : result == PortalScreenCast::Result::TimedOut
@@ -48,7 +49,7 @@ int PortalCapture::open(const StopCheck &stop)
         return failureOf(result);
     }
     // A token is good for one start; the next cast needs the new one.
-    if (!m_cast.restoreToken().isEmpty())
+    if (screen && !m_cast.restoreToken().isEmpty())
         setScreenCastRestoreToken(m_cast.restoreToken());
 
     UniqueFd remote = m_cast.openPipeWireRemote(stop);

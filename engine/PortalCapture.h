@@ -11,8 +11,9 @@
 
 // The desktop of a Wayland session as the desktop portal lets us see it: a
 // screen cast session of one monitor, asked for once per cast (the user's
-// approval is remembered in the settings as the portal's restore token),
-// and its PipeWire stream. Create, use and delete it on one thread.
+// approval is remembered in the settings as the portal's restore token), or
+// of one window the user picks, and its PipeWire stream. Create, use and
+// delete it on one thread.
 class PortalCapture
 {
 public:
@@ -28,9 +29,11 @@ public:
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
 
-    // Asks the portal for the screen and connects to its stream: 0 once
-    // pictures can come, a CaptureFailure otherwise, -1 when stop ended it.
-    int open(const StopCheck &stop);
+    // Asks the portal for the screen (or for a window the user picks) and
+    // connects to its stream: 0 once pictures can come, a CaptureFailure
+    // otherwise, -1 when stop ended it. Only the screen's approval is kept:
+    // a window is picked anew for every cast.
+    int open(PortalScreenCast::Source source, const StopCheck &stop);
     // Why open failed, for the log.
     QString error() const { return m_error; }
 

@@ -247,10 +247,12 @@ void desktop_namager::streamLoop()
 // or nothing.
 bool desktop_namager::openCapture()
 {
-    const bool desktop = m_window.load() == desktopWindow();
-    if (displaySession() == DisplaySession::Wayland && desktop) {
+    const WindowHandle window = m_window.load();
+    const bool desktop = window == desktopWindow();
+    if (displaySession() == DisplaySession::Wayland && (desktop || window == PortalPickedWindow)) {
         m_portal = std::make_unique<PortalCapture>();
-        const int failure = m_portal->open([this] { return m_flags.stopRequested(); });
+        const int failure = m_portal->open(desktop ? PortalScreenCast::Source::Monitor : PortalScreenCast::Source::Window,
+                                           [this] { return m_flags.stopRequested(); });
         if (failure == 0)
             return true;
         const QString why = m_portal->error();

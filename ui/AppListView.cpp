@@ -2,6 +2,7 @@
 
 #include "AppItem.h"
 #include "DesktopWindows.h"
+#include "DisplaySession.h"
 #include "PrimaryScreen.h"
 #include "WindowListScale.h"
 
@@ -28,7 +29,7 @@ AppListView::~AppListView() = default;
 
 QPixmap AppListView::iconOf(WindowHandle window)
 {
-    const WindowIcon own = desktop->icon(window, SmallIconSide);
+    const WindowIcon own = window == PortalPickedWindow ? WindowIcon() : desktop->icon(window, SmallIconSide);
     if (!own.isNull()) {
         const QImage image(reinterpret_cast<const uchar *>(own.argb.constData()), own.width, own.height,
                            own.width * 4, QImage::Format_ARGB32);
@@ -45,14 +46,22 @@ void AppListView::refreshWindowList(QButtonGroup *group, WindowHandle checkedWin
     windows.clear();
     QWidget *owner = group ? qobject_cast<QWidget *>(group->parent()) : nullptr;
     const WindowHandle own = owner ? WindowHandle(owner->window()->winId()) : 0;
-    for (const WindowHandle window : desktop->applicationWindows(own))
-        windows.append(window);
+    // A Wayland session keeps other programs' windows to itself: the user
+    // picks one in the desktop's own dialog when the cast starts.
+    if (displaySession() == DisplaySession::Wayland) {
+        windows.append(PortalPickedWindow);
+    } else {
+        for (const WindowHandle window : desktop->applicationWindows(own))
+            windows.append(window);
+    }
 
     QPushButton *first = nullptr;
     bool checkedFound = false;
     for (int i = 0; i < windows.size(); ++i) {
         const WindowHandle window = windows.at(i);
-        const AppWindowInfo info{desktop->title(window, TitleCharacters), iconOf(window), window};
+        const QString title = window == PortalPickedWindow ? tr("Choose a window when casting starts")
+                                                           : desktop->title(window, TitleCharacters);
+        const AppWindowInfo info{title, iconOf(window), window};
         auto *item = new QListWidgetItem;
         item->setSizeHint(QSize(rowSize, rowSize));
         auto *row = new AppItem(this, info);

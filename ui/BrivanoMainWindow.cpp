@@ -282,7 +282,7 @@ void BrivanoMainWindow::disconnectReceiver()
 
 void BrivanoMainWindow::raiseTargetWindow()
 {
-    if (!appMode)
+    if (!appMode || targetWindow == PortalPickedWindow)
         return;
     DesktopWindows windows;
     if (!windows.bringToFront(targetWindow))
@@ -309,7 +309,7 @@ void BrivanoMainWindow::updatePageWidget(int code)
     case StartCast:
         ui->btn_app_select->setChecked(false);
         appListPanel->hide();
-        if (DesktopWindows().isWindow(targetWindow)) {
+        if (targetWindow == PortalPickedWindow || DesktopWindows().isWindow(targetWindow)) {
             raiseTargetWindow();
             startStreaming();
             ui->label_had_cast_tip->setFullText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));

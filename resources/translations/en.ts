@@ -377,4 +377,11 @@ during the use process.</translation>
         <translation>Save log</translation>
     </message>
 </context>
+<context>
+    <name>AppListView</name>
+    <message>
+        <source>Choose a window when casting starts</source>
+        <translation>Choose a window when casting starts</translation>
+    </message>
+</context>
 </TS>

@@ -377,4 +377,11 @@
         <translation>保存日志</translation>
     </message>
 </context>
+<context>
+    <name>AppListView</name>
+    <message>
+        <source>Choose a window when casting starts</source>
+        <translation>投屏开始时选择窗口</translation>
+    </message>
+</context>
 </TS>

@@ -81,8 +81,7 @@ std::optional<ShareDialog> findShareDialog(const QImage &screen)
         }
         runStart = -1;
     }
-    // A chosen row turns grey; then only the header matters.
-    if (dialog.shareEnabled)
-        return dialog;
-    return std::nullopt;
+    // A chosen row turns grey, and a list can be empty (the window picker
+    // where no shell lists the windows): then only the header matters.
+    return dialog;
 }

@@ -14,7 +14,7 @@ struct ShareDialog
     QRect frame;
     QPoint cancel;
     QPoint share;
-    QPoint firstRow;
+    QPoint firstRow; // null when no row shows
     // Share turns from pale to full blue once a row is chosen.
     bool shareEnabled = false;
 };

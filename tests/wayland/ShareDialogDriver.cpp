@@ -48,6 +48,8 @@ std::optional<ShareDialog> ShareDialogDriver::waitForDialog(bool shareEnabled, i
 // again until Share is enabled.
 std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &dialog)
 {
+    if (dialog.firstRow.isNull())
+        return std::nullopt;
     for (int attempt = 1; attempt <= 5; ++attempt) {
         if (!m_mutter.click(dialog.firstRow))
             return std::nullopt;

@@ -3,8 +3,9 @@
 // portal for the screen, and the receiver decodes what the compositor
 // shows; a declined dialog ends the cast with the engine's capture failure
 // event, the pointer's positions come from the stream to the receiver, the
-// approval is remembered so the next cast asks no one, and Xwayland's black
-// root is refused instead of cast.
+// approval is remembered so the next cast asks no one, a window cast asks the
+// desktop's window picker, and Xwayland's black root is refused instead of
+// cast.
 #include "ColourWindow.h"
 #include "DebugOutputDestination.h"
 #include "EngineCaster.h"
@@ -67,6 +68,7 @@ private slots:
     void declinedDialogEndsTheCast();
     void sharedScreenReachesTheReceiver();
     void rememberedApprovalAsksNoOne();
+    void pickedWindowIsAskedFor();
     void xwaylandRootIsNotCast();
 
 private:
@@ -240,6 +242,27 @@ void TestWaylandCast::rememberedApprovalAsksNoOne()
     // Each start hands out the token for the next (GNOME's may be the same).
     QVERIFY(!getScreenCastRestoreToken().isEmpty());
     QVERIFY(timedStop(cast) < StopMs);
+}
+
+// "Select application window" on Wayland: the cast asks the desktop's own
+// window picker (its list needs GNOME Shell, which this headless session
+// lacks: the picker is declined here), and a window's answer never replaces
+// the screen's approval.
+void TestWaylandCast::pickedWindowIsAskedFor()
+{
+    m_window.hide();
+    const QString token = getScreenCastRestoreToken();
+    EngineCaster cast(m_receiver.bindAddress());
+    cast.param.hwnd = PortalPickedWindow;
+    cast.engine.KSStartStreaming();
+    const std::optional<ShareDialog> dialog = m_user.waitForDialog();
+    QVERIFY2(dialog, "no dialog");
+    QVERIFY(m_user.mutter().click(dialog->cancel));
+    QVERIFY(cast.events.waitFor(STREAM_CAPTURE_FAILED, 1, ShareDialogDriver::AppearMs));
+    QCOMPARE(cast.events.events().front().data, int(CAPTURE_REFUSED));
+    QVERIFY(timedStop(cast) < StopMs);
+    QCOMPARE(getScreenCastRestoreToken(), token);
+    QVERIFY(m_user.waitForNoDialog());
 }
 
 // Forced onto the X11 path, the client sees Xwayland, whose root holds the
