@@ -15,9 +15,14 @@
 
 namespace {
 
-// From the start of the cast to the event; what the engine needs is a
-// connection and one look at the display.
+// From the start of the program to the event; what the engine needs is a
+// connection and one look at the display. Under AddressSanitizer every step
+// is slower.
+#if defined(__SANITIZE_ADDRESS__)
+const int EventWithinMs = 6000;
+#else
 const int EventWithinMs = 2000;
+#endif
 
 // A private X server that takes only clients with its cookie.
 class RefusingXServer

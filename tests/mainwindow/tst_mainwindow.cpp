@@ -238,7 +238,7 @@ private slots:
         // meet one queued call, which acts on the newest.
         log->clear();
         const int before = sim->records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size();
-        QThread::msleep(3000);
+        QThread::msleep(4500);
         const int whileBusy = sim->records(QStringLiteral("heartbeat"), QStringLiteral("reply")).size() - before;
         QElapsedTimer handling;
         handling.start();

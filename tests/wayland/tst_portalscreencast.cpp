@@ -231,6 +231,10 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
     }
 
     // The pointer from the stream's metadata, drawn in and taken out again.
+    // Moved once the window is up, which gives it its image: on a busy
+    // machine the window may come after the pointer entered its place.
+    QVERIFY(m_user.mutter().movePointer(QPointF(310, 210)));
+    QVERIFY(m_user.mutter().movePointer(QPointF(300, 200)));
     QVERIFY2(waitForPicture(grabber, [](const QImage &p) { return pointerDrawnAt(p, QPoint(300, 200)); }),
              "no pointer drawn");
     grabber.setDrawCursor(false);
