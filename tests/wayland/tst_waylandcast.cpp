@@ -65,6 +65,7 @@ class TestWaylandCast : public QObject
 
 private slots:
     void initTestCase();
+    void stopWhileTheDialogWaits();
     void declinedDialogEndsTheCast();
     void sharedScreenReachesTheReceiver();
     void rememberedApprovalAsksNoOne();
@@ -163,6 +164,20 @@ qint64 TestWaylandCast::timedStop(EngineCaster &cast)
     const qint64 ms = clock.elapsed();
     qInfo() << "stop took" << ms << "ms";
     return ms;
+}
+
+// The user stops the cast while the desktop still asks: the stop does not
+// wait for an answer, and the dialog goes with it.
+void TestWaylandCast::stopWhileTheDialogWaits()
+{
+    EngineCaster cast(m_receiver.bindAddress());
+    cast.engine.KSStartStreaming();
+    QVERIFY2(m_user.waitForDialog(), "no dialog");
+    QVERIFY(timedStop(cast) < StopMs);
+    // A stop, neither a cast nor a failure.
+    QCOMPARE(cast.events.codes(), QList<int>{STREAM_STOPPED});
+    QVERIFY(m_user.waitForNoDialog());
+    QVERIFY(getScreenCastRestoreToken().isEmpty());
 }
 
 void TestWaylandCast::declinedDialogEndsTheCast()
