@@ -60,11 +60,13 @@ void PortalTouchInjector::releaseAll()
 }
 
 std::unique_ptr<TouchInjector> PortalTouchInjector::create(const PortalScreenCast::InputTarget &target,
-                                                           InputInjector &pointer)
+                                                           InputInjector &pointer, Kind kind)
 {
-    auto touch = std::make_unique<PortalTouchInjector>(target);
-    if (touch->isValid())
-        return touch;
-    QLOG_DEBUG() << "Touch input goes to the pointer: the remote desktop session has no touchscreen";
+    if (kind == Kind::Touchscreen) {
+        auto touch = std::make_unique<PortalTouchInjector>(target);
+        if (touch->isValid())
+            return touch;
+        QLOG_DEBUG() << "Touch input goes to the pointer: the remote desktop session has no touchscreen";
+    }
     return std::make_unique<PointerTouchInjector>(pointer);
 }

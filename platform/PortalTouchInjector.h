@@ -10,6 +10,14 @@
 // touchscreen device (NotifyTouchDown/Motion/Up, slot = contact id), in
 // root coordinates like PortalInputInjector. Drops what TouchInjector says
 // the real backends drop. Use on one thread at a time.
+//
+// GNOME 43 (mutter 43.8) as measured: the touches reach the window under
+// them (wl_touch down, motion, up at the right places, both slots), but
+// mutter sends no wl_touch.frame, so a Qt 5 client sees one merged touch
+// event when the last finger lifts, not the gesture; and the session's
+// first touch reaches no window at all (mutter adds the touchscreen to the
+// seat only then). Hence create() emulates touch with the pointer unless
+// asked for the touchscreen.
 class PortalTouchInjector : public TouchInjector
 {
 public:
@@ -24,12 +32,15 @@ public:
     void inject(const QVector<TouchContact> &frame) override;
     void releaseAll() override;
 
-    // For the engine on a Wayland session: the portal's touchscreen when the
-    // session has one, else the first contact as the pointer through
-    // pointer (a PortalInputInjector of the same session, say), which must
-    // outlive the result.
+    enum class Kind {
+        Pointer,     // the first contact as the pointer (PointerTouchInjector)
+        Touchscreen, // the portal's touchscreen when the session has one, else Pointer
+    };
+    // For the engine on a Wayland session. pointer (the PortalInputInjector
+    // of the same session, say) must outlive the result. Pointer is what
+    // works on GNOME 43 (see above).
     static std::unique_ptr<TouchInjector> create(const PortalScreenCast::InputTarget &target,
-                                                 InputInjector &pointer);
+                                                 InputInjector &pointer, Kind kind = Kind::Pointer);
 
 private:
     PortalInputCalls m_calls;
