@@ -12,12 +12,11 @@
 // the real backends drop. Use on one thread at a time.
 //
 // GNOME 43 (mutter 43.8) as measured: the touches reach the window under
-// them (wl_touch down, motion, up at the right places, both slots), but
-// mutter sends no wl_touch.frame, so a Qt 5 client sees one merged touch
-// event when the last finger lifts, not the gesture; and the session's
-// first touch reaches no window at all (mutter adds the touchscreen to the
-// seat only then). Hence create() emulates touch with the pointer unless
-// asked for the touchscreen.
+// them (both contacts, at the right places), except the session's first
+// touch, which reaches no window (mutter adds the touchscreen to the seat
+// only with it, and the window learns of the touchscreen after); steps
+// sent close together may come in one touch frame, which a client sees as
+// one step.
 class PortalTouchInjector : public TouchInjector
 {
 public:
@@ -33,14 +32,13 @@ public:
     void releaseAll() override;
 
     enum class Kind {
-        Pointer,     // the first contact as the pointer (PointerTouchInjector)
         Touchscreen, // the portal's touchscreen when the session has one, else Pointer
+        Pointer,     // the first contact as the pointer (PointerTouchInjector)
     };
     // For the engine on a Wayland session. pointer (the PortalInputInjector
-    // of the same session, say) must outlive the result. Pointer is what
-    // works on GNOME 43 (see above).
+    // of the same session, say) must outlive the result.
     static std::unique_ptr<TouchInjector> create(const PortalScreenCast::InputTarget &target,
-                                                 InputInjector &pointer, Kind kind = Kind::Pointer);
+                                                 InputInjector &pointer, Kind kind = Kind::Touchscreen);
 
 private:
     PortalInputCalls m_calls;

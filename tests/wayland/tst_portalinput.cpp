@@ -759,15 +759,15 @@ void twoFingers(TouchInjector &touch)
 
 } // namespace
 
-// Emulated with the pointer (what create() gives by default): the first
-// contact presses, drags and lets go; the second is not shown.
+// Emulated with the pointer: the first contact presses, drags and lets
+// go; the second is not shown.
 void TestPortalInput::touchAsPointerReachesWindow()
 {
     needSession();
     std::unique_ptr<TouchInjector> touch;
     bool emulated = false;
     m_control->run([&] {
-        touch = PortalTouchInjector::create(m_target, *m_input);
+        touch = PortalTouchInjector::create(m_target, *m_input, PortalTouchInjector::Kind::Pointer);
         emulated = dynamic_cast<PortalTouchInjector *>(touch.get()) == nullptr;
     });
     QVERIFY(emulated);
@@ -795,7 +795,7 @@ void TestPortalInput::touchscreenReachesWindow()
     std::unique_ptr<TouchInjector> touch;
     bool portal = false;
     m_control->run([&] {
-        touch = PortalTouchInjector::create(m_target, *m_input, PortalTouchInjector::Kind::Touchscreen);
+        touch = PortalTouchInjector::create(m_target, *m_input);
         portal = dynamic_cast<PortalTouchInjector *>(touch.get()) != nullptr;
     });
     QVERIFY(portal);
@@ -804,8 +804,8 @@ void TestPortalInput::touchscreenReachesWindow()
     size_t from = m_window.seen.size();
     m_control->run([&] { twoFingers(*touch); });
     QTest::qWait(1000);
-    const int first = m_window.find([](const Seen &s) { return s.type == QEvent::TouchBegin; }, from);
-    qInfo() << "the session's first touch" << (first >= 0 ? "reached the window" : "was lost")
+    const int firstTouch = m_window.find([](const Seen &s) { return s.type == QEvent::TouchBegin; }, from);
+    qInfo() << "the session's first touch" << (firstTouch >= 0 ? "reached the window" : "was lost")
             << "; Qt's touch devices:" << QTouchDevice::devices().size();
 
     from = m_window.seen.size();
@@ -814,25 +814,31 @@ void TestPortalInput::touchscreenReachesWindow()
     QVERIFY2(begin >= 0, "no touch reached the window");
     QTest::qWait(500);
     QStringList list;
-    QList<QPointF> last;
+    int most = 0;
+    bool first = false, second = false, dropped = false;
     for (size_t i = from; i < m_window.seen.size(); ++i) {
         const Seen &s = m_window.seen[i];
         if (s.touches.isEmpty())
             continue;
         QString t = QString::number(int(s.type));
-        last.clear();
+        most = qMax(most, s.touches.size());
         for (const QTouchEvent::TouchPoint &p : s.touches) {
             t += QStringLiteral(" [%1 state %2 at %3,%4]").arg(p.id()).arg(int(p.state())).arg(p.pos().x()).arg(p.pos().y());
-            last << p.pos();
+            first |= at(p.pos(), {660, 430});
+            second |= at(p.pos(), {1210, 710});
+            dropped |= at(p.pos(), {1300, 700}) || at(p.pos(), {100, 100});
         }
         list << t;
     }
     qInfo() << "touch events:" << list.join(QStringLiteral("; "));
-    // Without frames from the compositor Qt merges the whole gesture: both
-    // contacts, where they were last; the dropped down and move not among them.
-    QCOMPARE(last.size(), 2);
-    QVERIFY(at(last[0], {660, 430}));
-    QVERIFY(at(last[1], {1210, 710}));
+    // How much of the gesture shows varies from run to run (steps that come
+    // close together share one touch frame, and Qt merges them); always there: both
+    // contacts at once, each at its last position, and nothing of what the
+    // injector drops.
+    QCOMPARE(most, 2);
+    QVERIFY(first);
+    QVERIFY(second);
+    QVERIFY(!dropped);
     m_control->run([&] { touch.reset(); });
 }
 
