@@ -48,7 +48,7 @@ PortalInputInjector::~PortalInputInjector()
 
 bool PortalInputInjector::isValid() const
 {
-    return m_calls.has(PortalScreenCast::Pointer) && m_calls.has(PortalScreenCast::Keyboard);
+    return m_calls.has(PortalScreenCast::Pointer) || m_calls.has(PortalScreenCast::Keyboard);
 }
 
 void PortalInputInjector::movePointer(const QPoint &root)

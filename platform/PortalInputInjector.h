@@ -12,10 +12,12 @@
 // codes, the wheel steps as discrete axis steps and keys as keysyms, which
 // the compositor maps onto its own keymap (mutter drops a keysym its keymap
 // lacks; setKey and typeKeysym cannot see that and say true). Nothing
-// waits for the portal's answers. Use on one thread at a time (the engine's
-// control thread, say); the PortalScreenCast that started the session may
-// live on another and must outlive the use (input into a closed session is
-// dropped by the portal).
+// waits for the portal's answers: the calls go out in order from a thread
+// of PortalInputCalls. Use on one thread at a time (the engine's control
+// thread, say); the PortalScreenCast that started the session may live on
+// another and should outlive the use (input into a closed session is
+// dropped by the portal). A Shift tap goes out first: mutter 43 lost a
+// session's first key.
 class PortalInputInjector : public InputInjector
 {
 public:
@@ -24,7 +26,8 @@ public:
     PortalInputInjector(const PortalInputInjector &) = delete;
     PortalInputInjector &operator=(const PortalInputInjector &) = delete;
 
-    // False without a pointer and a keyboard device in the session.
+    // False when the session has neither a pointer nor a keyboard device
+    // (the user left remote interaction off); each call needs its device.
     bool isValid() const override;
     void movePointer(const QPoint &root) override;
     void setButton(int button, bool down) override;

@@ -285,8 +285,12 @@ PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, co
         m_error = QStringLiteral("Start brought no stream");
         return Result::Failed;
     }
-    QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
-                << m_streams.front().size << (m_remoteDesktop ? "devices" : "") << m_devices;
+    if (m_remoteDesktop)
+        QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
+                    << m_streams.front().size << "input devices" << m_devices;
+    else
+        QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
+                    << m_streams.front().size;
     return Result::Started;
 }
 

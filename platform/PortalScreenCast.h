@@ -88,7 +88,12 @@ public:
     // (GNOME 43) neither takes nor gives a restore token, and a screen
     // cast's persist mode is refused on such a session: the dialog comes
     // every time and restoreToken() stays empty. From version 2 the token
-    // goes with the device selection.
+    // goes with the device selection. GNOME's dialog has the input behind a
+    // switch "Allow remote interaction" that is off at first: Share with it
+    // off is Started with devices() 0, a screen cast without input. A stop
+    // or time-out while the dialog is up closes the request before the
+    // session (a remote desktop session's Close alone left GNOME 43's
+    // dialog on the screen).
     Result startRemoteDesktop(Source source, uint devices, const QString &restoreToken, const StopCheck &stop,
                               int startTimeoutMs);
 
@@ -97,7 +102,7 @@ public:
     QString restoreToken() const { return m_restoreToken; }
     CursorMode cursorMode() const { return m_cursorMode; }
     // Whether the last start was a remote desktop one, and the devices its
-    // Start granted (0 otherwise).
+    // Start granted (Device bits; 0 otherwise).
     bool isRemoteDesktop() const { return m_remoteDesktop; }
     uint devices() const { return m_devices; }
     // For the injectors: empty session unless a remote desktop start
