@@ -364,18 +364,45 @@ void TestPortalInput::needSession()
 
 void TestPortalInput::dumpDialog()
 {
-    // By hand: pictures of the dialog, to build the locator on.
+    // By hand: pictures of the dialogs (the middle of the screen), to build
+    // and check the locators on (tests/wayland/data, tst_dialoglocator).
     const QString dir = qEnvironmentVariable("CASTWELL_DUMP_DIR");
     if (dir.isEmpty())
         QSKIP("CASTWELL_DUMP_DIR not set");
-    PortalStart start;
-    const std::optional<RemoteDesktopDialog> dialog = waitForDialog();
-    screen().save(dir + QStringLiteral("/remote-dialog.png"));
-    QVERIFY(dialog);
-    qInfo() << "dialog" << dialog->frame << "share" << dialog->share << "cancel" << dialog->cancel << "switch"
-            << dialog->interaction << dialog->interactionOn;
-    QVERIFY(switchInteraction(*dialog, true));
-    screen().save(dir + QStringLiteral("/remote-dialog-on.png"));
+    const QRect middle(600, 290, 720, 500);
+    {
+        PortalStart start;
+        const std::optional<RemoteDesktopDialog> dialog = waitForDialog();
+        QVERIFY(dialog);
+        screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-off.png"));
+        qInfo() << "dialog" << dialog->frame << "share" << dialog->share << "cancel" << dialog->cancel << "switch"
+                << dialog->interaction << dialog->interactionOn;
+        QVERIFY(switchInteraction(*dialog, true));
+        screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-on.png"));
+        // With the pointer on the row, which then shows its hover colour.
+        QVERIFY(m_mutter.movePointer(QPointF(dialog->frame.center().x(), dialog->interaction.y())));
+        QTest::qWait(500);
+        screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-on-hover.png"));
+        QVERIFY(m_mutter.movePointer(QPointF(100, 100)));
+    }
+    QVERIFY(waitForNoDialog());
+    {
+        PortalScreenCast cast;
+        std::atomic<bool> stop{false};
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            cast.start(PortalScreenCast::Source::Monitor, QString(), [&] { return stop.load(); }, 60000);
+        }));
+        thread->start();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < AppearMs && !findShareDialog(screen()))
+            ;
+        QTest::qWait(500);
+        screen().copy(middle).save(dir + QStringLiteral("/screen-share.png"));
+        stop = true;
+        thread->wait();
+    }
+    QVERIFY(waitForNoDialog());
 }
 
 // What GNOME 43's portal (xdg-desktop-portal 1.16) does with a screen
