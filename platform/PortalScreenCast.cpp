@@ -16,12 +16,15 @@ namespace {
 
 const QString DesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString RemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString SessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString SessionPrefix = QStringLiteral("/org/freedesktop/portal/desktop/session/");
 // Restore tokens came with version 4.
 const uint PersistVersion = 4;
 // Kept until revoked, across restarts of the program.
 const uint PersistPermanent = 2;
+// A remote desktop session's restore token came with its version 2.
+const uint RemotePersistVersion = 2;
 const int MaxStreamSide = 16384;
 
 PortalScreenCast::Result resultOf(PortalRequest::Outcome outcome)
@@ -88,12 +91,13 @@ void PortalScreenCast::close()
     m_sessionOpen = false;
 }
 
-PortalScreenCast::Result PortalScreenCast::readProperties(const StopCheck &stop)
+PortalScreenCast::Result PortalScreenCast::readProperties(const QString &interface, const StopCheck &stop,
+                                                          QVariantMap *properties)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(PortalRequest::Service, DesktopPath,
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("GetAll"));
-    call << ScreenCastInterface;
+    call << interface;
     QDBusMessage reply;
     const DBusWait::Result wait = DBusWait::call(*m_bus, call, stop, CallTimeoutMs, &reply);
     if (wait != DBusWait::Result::Done) {
@@ -104,7 +108,16 @@ PortalScreenCast::Result PortalScreenCast::readProperties(const StopCheck &stop)
         m_error = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
         return Result::Unavailable;
     }
-    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    *properties = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    return Result::Started;
+}
+
+PortalScreenCast::Result PortalScreenCast::readProperties(const StopCheck &stop)
+{
+    QVariantMap properties;
+    const Result result = readProperties(ScreenCastInterface, stop, &properties);
+    if (result != Result::Started)
+        return result;
     m_version = properties.value(QStringLiteral("version")).toUInt();
     m_sourceTypes = properties.value(QStringLiteral("AvailableSourceTypes")).toUInt();
     m_cursorModes = properties.value(QStringLiteral("AvailableCursorModes")).toUInt();
@@ -115,15 +128,17 @@ PortalScreenCast::Result PortalScreenCast::readProperties(const StopCheck &stop)
     return Result::Started;
 }
 
-PortalScreenCast::Result PortalScreenCast::request(const QString &method, const QVariantList &arguments,
-                                                   QVariantMap options, const StopCheck &stop,
-                                                   int timeoutMs, QVariantMap *results)
+PortalScreenCast::Result PortalScreenCast::request(const QString &interface, const QString &method,
+                                                   const QVariantList &arguments, QVariantMap options,
+                                                   const StopCheck &stop, int timeoutMs, QVariantMap *results)
 {
-    // Within a session an abandoned request is ended by closing the session.
-    PortalRequest request(*m_bus, m_sessionOpen ? PortalRequest::Abandon::LeaveToSession
-                                                : PortalRequest::Abandon::CloseRequest);
+    // Within a screen cast session an abandoned request is ended by closing
+    // the session. A remote desktop session's Close leaves its dialog on the
+    // screen (GNOME 43): there the request is closed first.
+    const bool leave = m_sessionOpen && !(m_remoteDesktop && method == QLatin1String("Start"));
+    PortalRequest request(*m_bus, leave ? PortalRequest::Abandon::LeaveToSession : PortalRequest::Abandon::CloseRequest);
     options.insert(QStringLiteral("handle_token"), request.token());
-    QDBusMessage call = QDBusMessage::createMethodCall(PortalRequest::Service, DesktopPath, ScreenCastInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalRequest::Service, DesktopPath, interface, method);
     QVariantList all = arguments;
     all << options;
     call.setArguments(all);
@@ -142,10 +157,35 @@ PortalScreenCast::Result PortalScreenCast::request(const QString &method, const 
 PortalScreenCast::Result PortalScreenCast::start(Source source, const QString &restoreToken,
                                                  const StopCheck &stop, int startTimeoutMs)
 {
+    return begin(source, 0, restoreToken, stop, startTimeoutMs);
+}
+
+PortalScreenCast::Result PortalScreenCast::startRemoteDesktop(Source source, uint devices,
+                                                              const QString &restoreToken, const StopCheck &stop,
+                                                              int startTimeoutMs)
+{
+    if ((devices & AllDevices) == 0) {
+        close();
+        m_streams.clear();
+        m_restoreToken.clear();
+        m_remoteDesktop = false;
+        m_devices = 0;
+        m_error = QStringLiteral("no input device asked for");
+        return Result::Unavailable;
+    }
+    return begin(source, devices & AllDevices, restoreToken, stop, startTimeoutMs);
+}
+
+// devices 0: a plain screen cast session.
+PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, const QString &restoreToken,
+                                                 const StopCheck &stop, int startTimeoutMs)
+{
     close();
     m_streams.clear();
     m_restoreToken.clear();
     m_error.clear();
+    m_remoteDesktop = devices != 0;
+    m_devices = 0;
 
     if (!m_bus->isConnected()) {
         m_error = QStringLiteral("no session bus");
@@ -158,13 +198,34 @@ PortalScreenCast::Result PortalScreenCast::start(Source source, const QString &r
         m_error = QStringLiteral("the portal offers no such source");
         return Result::Unavailable;
     }
+    if (m_remoteDesktop) {
+        QVariantMap properties;
+        result = readProperties(RemoteDesktopInterface, stop, &properties);
+        if (result != Result::Started)
+            return result;
+        m_remoteVersion = properties.value(QStringLiteral("version")).toUInt();
+        m_deviceTypes = properties.value(QStringLiteral("AvailableDeviceTypes")).toUInt();
+        if (m_remoteVersion == 0) {
+            m_error = QStringLiteral("the portal has no remote desktop");
+            return Result::Unavailable;
+        }
+        devices &= m_deviceTypes;
+        if (devices == 0) {
+            m_error = QStringLiteral("the portal offers none of the input devices");
+            return Result::Unavailable;
+        }
+    }
+    // The session's kind is that of the interface that creates it; the
+    // screen cast's calls then work on a remote desktop session too.
+    const QString sessionInterface = m_remoteDesktop ? RemoteDesktopInterface : ScreenCastInterface;
 
     QVariantMap results;
     const QString sessionToken = PortalRequest::newToken();
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), sessionToken);
     m_session = SessionPrefix + PortalRequest::senderElement(*m_bus) + QLatin1Char('/') + sessionToken;
-    result = request(QStringLiteral("CreateSession"), {}, sessionOptions, stop, CallTimeoutMs, &results);
+    result = request(sessionInterface, QStringLiteral("CreateSession"), {}, sessionOptions, stop, CallTimeoutMs,
+                     &results);
     if (result != Result::Started)
         return result;
     m_sessionOpen = true;
@@ -172,6 +233,20 @@ PortalScreenCast::Result PortalScreenCast::start(Source source, const QString &r
     if (!handle.isEmpty())
         m_session = handle;
     const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
+
+    if (m_remoteDesktop) {
+        QVariantMap selectDevices;
+        selectDevices.insert(QStringLiteral("types"), devices);
+        if (m_remoteVersion >= RemotePersistVersion) {
+            selectDevices.insert(QStringLiteral("persist_mode"), PersistPermanent);
+            if (!restoreToken.isEmpty())
+                selectDevices.insert(QStringLiteral("restore_token"), restoreToken);
+        }
+        result = request(RemoteDesktopInterface, QStringLiteral("SelectDevices"), {session}, selectDevices, stop,
+                         CallTimeoutMs, &results);
+        if (result != Result::Started)
+            return result;
+    }
 
     QVariantMap select;
     select.insert(QStringLiteral("types"), uint(source));
@@ -184,28 +259,50 @@ PortalScreenCast::Result PortalScreenCast::start(Source source, const QString &r
         m_cursorMode = CursorMode::Default;
     if (m_cursorMode != CursorMode::Default)
         select.insert(QStringLiteral("cursor_mode"), uint(m_cursorMode));
-    if (m_version >= PersistVersion) {
+    // The portal refuses a screen cast's persist mode on a remote desktop
+    // session (the call fails: "Remote desktop sessions cannot persist").
+    if (m_version >= PersistVersion && !m_remoteDesktop) {
         select.insert(QStringLiteral("persist_mode"), PersistPermanent);
         if (!restoreToken.isEmpty())
             select.insert(QStringLiteral("restore_token"), restoreToken);
     }
-    result = request(QStringLiteral("SelectSources"), {session}, select, stop, CallTimeoutMs, &results);
+    result = request(ScreenCastInterface, QStringLiteral("SelectSources"), {session}, select, stop, CallTimeoutMs,
+                     &results);
     if (result != Result::Started)
         return result;
 
-    result = request(QStringLiteral("Start"), {session, QString()}, {}, stop, startTimeoutMs, &results);
+    result = request(sessionInterface, QStringLiteral("Start"), {session, QString()}, {}, stop, startTimeoutMs,
+                     &results);
+    const char *const kind = m_remoteDesktop ? "Remote desktop portal:" : "Screen cast portal:";
     if (result != Result::Started) {
-        QLOG_INFO() << "Screen cast portal: not started," << m_error;
+        QLOG_INFO() << kind << "not started," << m_error;
         return result;
     }
     m_restoreToken = results.value(QStringLiteral("restore_token")).toString();
+    if (m_remoteDesktop)
+        m_devices = results.value(QStringLiteral("devices")).toUInt() & AllDevices;
     if (!readStreams(results)) {
         m_error = QStringLiteral("Start brought no stream");
         return Result::Failed;
     }
-    QLOG_INFO() << "Screen cast portal: started," << int(m_streams.size()) << "stream(s), first"
-                << m_streams.front().nodeId << m_streams.front().size;
+    if (m_remoteDesktop)
+        QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
+                    << m_streams.front().size << "input devices" << m_devices;
+    else
+        QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
+                    << m_streams.front().size;
     return Result::Started;
+}
+
+PortalScreenCast::InputTarget PortalScreenCast::inputTarget() const
+{
+    InputTarget target;
+    if (!m_remoteDesktop || m_session.isEmpty() || m_streams.empty())
+        return target;
+    target.session = m_session;
+    target.devices = m_devices;
+    target.stream = m_streams.front();
+    return target;
 }
 
 bool PortalScreenCast::readStreams(const QVariantMap &results)

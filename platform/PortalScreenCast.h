@@ -19,6 +19,12 @@ class QDBusConnection;
 // approval) and hands out PipeWire streams. The session is closed when the
 // object goes. Every wait runs in steps that ask the stop check (which may
 // be empty). Use from one thread at a time.
+//
+// startRemoteDesktop makes the same session a remote desktop one
+// (org.freedesktop.portal.RemoteDesktop): input devices and the screen cast
+// in one session and one dialog; inputTarget() then hands the injectors
+// what they need to send input into it (PortalInputInjector,
+// PortalTouchInjector), on any thread, for as long as this object lives.
 class PortalScreenCast
 {
 public:
@@ -43,6 +49,24 @@ public:
         QSize size;
     };
 
+    // Input devices of a remote desktop session (the portal's bits).
+    enum Device : uint { Keyboard = 1, Pointer = 2, Touchscreen = 4 };
+    static constexpr uint AllDevices = Keyboard | Pointer | Touchscreen;
+
+    // A copy of what input into a started remote desktop session needs:
+    // the session's handle, the devices the user granted and the stream
+    // that pointer and touch positions refer to. Plain data, safe to hand to
+    // another thread; the calls it leads to fail (harmlessly, unseen) once
+    // the session is closed.
+    struct InputTarget
+    {
+        QString session;
+        uint devices = 0;
+        Stream stream;
+
+        bool has(Device device) const { return !session.isEmpty() && (devices & device); }
+    };
+
     // Each call that needs no user's answer gets this long.
     static constexpr int CallTimeoutMs = 10000;
     // More streams than this are ignored.
@@ -58,11 +82,32 @@ public:
     // With a restore token from an earlier start the portal may skip its
     // dialog; otherwise Start waits up to startTimeoutMs for the user.
     Result start(Source source, const QString &restoreToken, const StopCheck &stop, int startTimeoutMs);
+    // The same as a remote desktop session: asks for the devices (those the
+    // portal offers of them; none offered is Unavailable) and one source of
+    // the kind, one dialog for both. The portal's remote desktop version 1
+    // (GNOME 43) neither takes nor gives a restore token, and a screen
+    // cast's persist mode is refused on such a session: the dialog comes
+    // every time and restoreToken() stays empty. From version 2 the token
+    // goes with the device selection. GNOME's dialog has the input behind a
+    // switch "Allow remote interaction" that is off at first: Share with it
+    // off is Started with devices() 0, a screen cast without input. A stop
+    // or time-out while the dialog is up closes the request before the
+    // session (a remote desktop session's Close alone left GNOME 43's
+    // dialog on the screen).
+    Result startRemoteDesktop(Source source, uint devices, const QString &restoreToken, const StopCheck &stop,
+                              int startTimeoutMs);
 
     const std::vector<Stream> &streams() const { return m_streams; }
     // The token for the next start (empty when the portal gave none).
     QString restoreToken() const { return m_restoreToken; }
     CursorMode cursorMode() const { return m_cursorMode; }
+    // Whether the last start was a remote desktop one, and the devices its
+    // Start granted (Device bits; 0 otherwise).
+    bool isRemoteDesktop() const { return m_remoteDesktop; }
+    uint devices() const { return m_devices; }
+    // For the injectors: empty session unless a remote desktop start
+    // succeeded; the stream is the first (the monitor's).
+    InputTarget inputTarget() const;
     // The PipeWire connection that can see the session's streams; invalid on failure.
     UniqueFd openPipeWireRemote(const StopCheck &stop);
     // What went wrong last, for the log.
@@ -70,9 +115,11 @@ public:
 
 private:
     // Started when the portal has a screen cast interface.
+    Result readProperties(const QString &interface, const StopCheck &stop, QVariantMap *properties);
     Result readProperties(const StopCheck &stop);
-    Result request(const QString &method, const QVariantList &arguments, QVariantMap options,
-                   const StopCheck &stop, int timeoutMs, QVariantMap *results);
+    Result begin(Source source, uint devices, const QString &restoreToken, const StopCheck &stop, int startTimeoutMs);
+    Result request(const QString &interface, const QString &method, const QVariantList &arguments,
+                   QVariantMap options, const StopCheck &stop, int timeoutMs, QVariantMap *results);
     bool readStreams(const QVariantMap &results);
     void close();
 
@@ -84,6 +131,10 @@ private:
     uint m_version = 0;
     uint m_sourceTypes = 0;
     uint m_cursorModes = 0;
+    uint m_remoteVersion = 0;
+    uint m_deviceTypes = 0;
+    bool m_remoteDesktop = false;
+    uint m_devices = 0;
     CursorMode m_cursorMode = CursorMode::Default;
     std::vector<Stream> m_streams;
     QString m_restoreToken;

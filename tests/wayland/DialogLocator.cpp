@@ -85,3 +85,55 @@ std::optional<ShareDialog> findShareDialog(const QImage &screen)
     // where no shell lists the windows): then only the header matters.
     return dialog;
 }
+
+namespace {
+
+// The switch's track: blue when on, a light grey when off.
+bool isSwitchTrack(QRgb p)
+{
+    if (isFullBlue(p))
+        return true;
+    return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 215 && qRed(p) <= 230;
+}
+
+} // namespace
+
+std::optional<RemoteDesktopDialog> findRemoteDesktopDialog(const QImage &screen)
+{
+    const std::optional<ShareDialog> share = findShareDialog(screen);
+    if (!share)
+        return std::nullopt;
+    RemoteDesktopDialog dialog;
+    dialog.frame = share->frame;
+    dialog.cancel = share->cancel;
+    dialog.share = share->share;
+
+    // Below the header, in the right half: horizontal runs as long as the
+    // switch is wide (the rows' borders run much longer, text and the check
+    // mark are dark or short).
+    const int headerBottom = dialog.frame.top() + 50;
+    QRect track;
+    for (int y = headerBottom; y <= dialog.frame.bottom(); ++y) {
+        int runStart = -1;
+        for (int x = dialog.frame.center().x(); x <= dialog.frame.right() + 1; ++x) {
+            const bool in = x <= dialog.frame.right() && isSwitchTrack(screen.pixel(x, y));
+            if (in && runStart < 0)
+                runStart = x;
+            if (!in && runStart >= 0) {
+                const int length = x - runStart;
+                if (length >= 20 && length <= 70)
+                    track |= QRect(runStart, y, length, 1);
+                runStart = -1;
+            }
+        }
+    }
+    if (track.width() < 30 || track.width() > 70 || track.height() < 15 || track.height() > 40)
+        return std::nullopt;
+    dialog.interaction = track.center();
+    // The track's left end: blue when on (the knob is then on the right).
+    int blue = 0;
+    for (int x = track.left(); x < track.left() + 10; ++x)
+        blue += isFullBlue(screen.pixel(x, track.center().y()));
+    dialog.interactionOn = blue >= 5;
+    return dialog;
+}

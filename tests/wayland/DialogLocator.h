@@ -20,3 +20,20 @@ struct ShareDialog
 };
 
 std::optional<ShareDialog> findShareDialog(const QImage &screen);
+
+// The portal's remote desktop dialog (GNOME 43: the same header bar, title
+// "Remote desktop", the monitor row already chosen and Share enabled from
+// the start, and below it a row "Allow remote interaction" whose switch is
+// off at first: Share with the switch off starts a screen cast alone,
+// without input devices).
+struct RemoteDesktopDialog
+{
+    QRect frame;
+    QPoint cancel;
+    QPoint share;
+    // The switch's middle, and whether it is on (blue).
+    QPoint interaction;
+    bool interactionOn = false;
+};
+
+std::optional<RemoteDesktopDialog> findRemoteDesktopDialog(const QImage &screen);
