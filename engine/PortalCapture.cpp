@@ -32,11 +32,13 @@ PortalCapture::~PortalCapture()
     DesktopPointer::clear();
 }
 
-int PortalCapture::open(PortalScreenCast::Source source, const StopCheck &stop)
+int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const StopCheck &stop)
 {
     const bool screen = source == PortalScreenCast::Source::Monitor;
+    const QString token = screen ? getScreenCastRestoreToken() : QString();
     const PortalScreenCast::Result result
-        = m_cast.start(source, screen ? getScreenCastRestoreToken() : QString(), stop, DialogTimeoutMs);
+        = withInput ? m_cast.startRemoteDesktop(source, PortalScreenCast::AllDevices, token, stop, DialogTimeoutMs)
+                    : m_cast.start(source, token, stop, DialogTimeoutMs);
     if (result != PortalScreenCast::Result::Started) {
         m_error = result == PortalScreenCast::Result::Refused ? QStringLiteral("the user declined the screen cast")
                   : result == PortalScreenCast::Result::TimedOut
@@ -62,6 +64,8 @@ int PortalCapture::open(PortalScreenCast::Source source, const StopCheck &stop)
         m_error = QStringLiteral("the screen cast stream did not start");
         return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
     }
+    if (withInput && m_cast.devices() == 0)
+        QLOG_WARN() << "The desktop allowed no remote interaction: receiver input is dropped";
     QLOG_INFO() << "Capture through the screen cast portal:" << m_grabber->streamSize().width() << "x"
                 << m_grabber->streamSize().height()
                 << (m_cast.cursorMode() == PortalScreenCast::CursorMode::Metadata ? "pointer beside the pictures"

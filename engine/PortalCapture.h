@@ -29,11 +29,15 @@ public:
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
 
-    // Asks the portal for the screen (or for a window the user picks) and
-    // connects to its stream: 0 once pictures can come, a CaptureFailure
-    // otherwise, -1 when stop ended it. Only the screen's approval is kept:
-    // a window is picked anew for every cast.
-    int open(PortalScreenCast::Source source, const StopCheck &stop);
+    // Asks the portal for the screen (or for a window the user picks), with
+    // the input devices when withInput (a remote desktop session, which
+    // GNOME 43's portal asks for at every start), and connects to its
+    // stream: 0 once pictures can come, a CaptureFailure otherwise, -1 when
+    // stop ended it. Only the screen's approval is kept: a window is picked
+    // anew for every cast.
+    int open(PortalScreenCast::Source source, bool withInput, const StopCheck &stop);
+    // Where the receiver's input goes: empty without granted devices.
+    PortalScreenCast::InputTarget inputTarget() const { return m_cast.inputTarget(); }
     // Why open failed, for the log.
     QString error() const { return m_error; }
 

@@ -1,8 +1,12 @@
 #include "desktop_control.h"
 
+#include "CastInputTarget.h"
 #include "ControlMessage.h"
+#include "DisplaySession.h"
 #include "InputInjection.h"
 #include "InputSettingsCache.h"
+#include "PortalInputInjector.h"
+#include "PortalTouchInjector.h"
 #include "QsLog.h"
 #include "ServiceControl.h"
 #include "TouchInjector.h"
@@ -19,14 +23,16 @@ const char *const desktop_control::ServiceName = "ZIdevorAzozera";
 constexpr quint16 desktop_control::ServicePorts[2];
 static_assert(desktop_control::ReadBufferBytes % ControlMessage::Size == 0, "the read buffer holds whole messages");
 
-desktop_control::desktop_control(const QString &address)
-    : desktop_control(address, ServiceControl::system())
+desktop_control::desktop_control(const QString &address, std::shared_ptr<CastInputTarget> input)
+    : desktop_control(address, ServiceControl::system(), std::move(input))
 {
 }
 
-desktop_control::desktop_control(const QString &address, std::shared_ptr<ServiceControl> services)
+desktop_control::desktop_control(const QString &address, std::shared_ptr<ServiceControl> services,
+                                 std::shared_ptr<CastInputTarget> input)
     : socket(new QTcpSocket)
     , address(address)
+    , inputTarget(std::move(input))
 {
     // Asked before the thread starts, so that the first message already
     // finds the answer.
@@ -63,8 +69,11 @@ void desktop_control::run()
 {
     try {
         XcbConnection connection;
+        // On Wayland XTest would reach Xwayland's windows alone: the portal
+        // session's injectors take over once the cast has one.
+        const bool wayland = displaySession() == DisplaySession::Wayland;
         XTestInputInjector input(connection);
-        if (!input.isValid())
+        if (!wayland && !input.isValid())
             QLOG_WARN() << "No input injection on this display: receiver input is dropped";
         const QSize rootSize = connection.screen()
                                    ? QSize(connection.screen()->width_in_pixels, connection.screen()->height_in_pixels)
@@ -74,7 +83,7 @@ void desktop_control::run()
             input, *touch, [this](bool paused) { pausePointer(paused); }, [this] { return isInterruptionRequested(); });
         InputSettingsCache cache(connection);
         settings = &cache;
-        injection = &local;
+        injection = wayland ? nullptr : &local;
         QTimer retry;
         retry.setSingleShot(true);
         retry.setInterval(InputSettingsCache::RefreshMs);
@@ -92,6 +101,11 @@ void desktop_control::run()
         connect(socket, &QTcpSocket::disconnected, this, &desktop_control::releaseInput);
         exec();
 
+        if (portalInjection)
+            portalInjection->releaseAll();
+        portalInjection.reset();
+        portalTouch.reset();
+        portalInput.reset();
         local.releaseAll();
         forwardSocket = nullptr;
         heldBack = nullptr;
@@ -103,6 +117,23 @@ void desktop_control::run()
     socket->close();
     delete socket;
     socket = nullptr;
+}
+
+bool desktop_control::takePortalInput()
+{
+    if (portalInjection)
+        return true;
+    const std::optional<PortalScreenCast::InputTarget> target = inputTarget ? inputTarget->get() : std::nullopt;
+    if (!target)
+        return false;
+    auto input = std::make_unique<PortalInputInjector>(*target);
+    portalTouch = PortalTouchInjector::create(*target, *input);
+    portalInjection = std::make_unique<InputInjection>(
+        *input, *portalTouch, [this](bool paused) { pausePointer(paused); }, [this] { return isInterruptionRequested(); });
+    portalInput = std::move(input);
+    injection = portalInjection.get();
+    QLOG_INFO() << "Receiver input goes through the desktop's remote desktop session";
+    return true;
 }
 
 void desktop_control::releaseInput()
@@ -119,6 +150,18 @@ void desktop_control::dataReceived2()
         // The messages wait in the socket, in order, until the switch is on.
         if (socket->bytesAvailable() > 0 && heldBack && !heldBack->isActive())
             heldBack->start();
+        return;
+    }
+    if (!injection && inputTarget && !takePortalInput()) {
+        // The user may still be answering the desktop's dialog: what the
+        // receiver sends meanwhile would act late and on the dialog itself.
+        // Whole messages only, so the next one is read from its start.
+        const qint64 whole = socket->bytesAvailable() / ControlMessage::Size * ControlMessage::Size;
+        if (whole > 0 && !droppedBeforeSession) {
+            QLOG_INFO() << "Receiver input dropped until the desktop's remote desktop session is there";
+            droppedBeforeSession = true;
+        }
+        socket->skip(whole);
         return;
     }
     try {

@@ -6,8 +6,11 @@
 
 #include <memory>
 
+class CastInputTarget;
 class ControlMessage;
 class InputInjection;
+class InputInjector;
+class TouchInjector;
 class InputSettingsCache;
 class QTcpSocket;
 class QTimer;
@@ -26,9 +29,13 @@ class desktop_control : public QThread
 {
     Q_OBJECT
 public:
-    explicit desktop_control(const QString &address);
+    // input: on a Wayland session, where the cast's remote desktop session
+    // shows up; input waits in the socket (or is dropped, once it is full)
+    // until then.
+    explicit desktop_control(const QString &address, std::shared_ptr<CastInputTarget> input = {});
     // services: asked once whether the local input service runs.
-    desktop_control(const QString &address, std::shared_ptr<ServiceControl> services);
+    desktop_control(const QString &address, std::shared_ptr<ServiceControl> services,
+                    std::shared_ptr<CastInputTarget> input = {});
     ~desktop_control() override;
 
     // The session's pointer worker, told when remote buttons go down and up;
@@ -55,6 +62,9 @@ private:
     void forward(const QByteArray &bytes);
     void pausePointer(bool paused);
     void releaseInput();
+    // On a Wayland session: the injectors of the cast's portal session, once
+    // it is there.
+    bool takePortalInput();
 
     QTcpSocket *socket;
     QString address;
@@ -65,6 +75,12 @@ private:
     // Valid while run() is inside its event loop.
     InputSettingsCache *settings = nullptr;
     InputInjection *injection = nullptr;
+    std::shared_ptr<CastInputTarget> inputTarget;
+    // The portal's injectors, made and used on this thread.
+    std::unique_ptr<InputInjector> portalInput;
+    std::unique_ptr<TouchInjector> portalTouch;
+    std::unique_ptr<InputInjection> portalInjection;
+    bool droppedBeforeSession = false;
     // Tries again while the touch switch holds messages back: with the read
     // buffer full no new data would come to trigger the handling.
     QTimer *heldBack = nullptr;

@@ -1,5 +1,6 @@
 #include "desktop_namager.h"
 
+#include "CastInputTarget.h"
 #include "Clock.h"
 #include "DisplaySession.h"
 #include "KSWindowsSDK.h"
@@ -11,6 +12,7 @@
 #include "IScreenGrabber.h"
 #include "QsLog.h"
 #include "ScreenTopology.h"
+#include "Settings.h"
 #include "VideoEncoder.h"
 #include "VideoPacket.h"
 #include "X11DisplayCheck.h"
@@ -128,6 +130,8 @@ void desktop_namager::doWork()
     }
 
     m_grabber.reset();
+    if (m_inputTarget)
+        m_inputTarget->clear();
     m_portal.reset();
     destroyEncoder();
     delete m_socket;
@@ -251,10 +255,15 @@ bool desktop_namager::openCapture()
     const bool desktop = window == desktopWindow();
     if (displaySession() == DisplaySession::Wayland && (desktop || window == PortalPickedWindow)) {
         m_portal = std::make_unique<PortalCapture>();
+        // Input only where the user lets the receiver act on the PC.
+        const bool withInput = m_inputTarget && getTouchEnable() != 0;
         const int failure = m_portal->open(desktop ? PortalScreenCast::Source::Monitor : PortalScreenCast::Source::Window,
-                                           [this] { return m_flags.stopRequested(); });
-        if (failure == 0)
+                                           withInput, [this] { return m_flags.stopRequested(); });
+        if (failure == 0) {
+            if (withInput && m_portal->inputTarget().devices != 0)
+                m_inputTarget->set(m_portal->inputTarget());
             return true;
+        }
         const QString why = m_portal->error();
         m_portal.reset();
         if (failure > 0)

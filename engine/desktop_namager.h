@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+class CastInputTarget;
 class IScreenGrabber;
 class PortalCapture;
 class QTcpSocket;
@@ -30,6 +31,9 @@ public:
 
     void setWindow(WindowHandle window);
     void setDrawCursor(bool draw);
+    // Before start: where a Wayland cast's input session goes, for the
+    // control worker. The cast asks for input devices only with one.
+    void setInputTarget(std::shared_ptr<CastInputTarget> target) { m_inputTarget = std::move(target); }
     // Returns once the body has begun, or has already finished.
     void start();
     // Returns after the body has ended.
@@ -80,6 +84,7 @@ private:
     QMutex m_lock;
     // On a Wayland session, for the desktop; outlives the grabbers made on it.
     std::unique_ptr<PortalCapture> m_portal;
+    std::shared_ptr<CastInputTarget> m_inputTarget;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;

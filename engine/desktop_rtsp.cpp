@@ -1,6 +1,8 @@
 #include "desktop_rtsp.h"
 
+#include "CastInputTarget.h"
 #include "Clock.h"
+#include "DisplaySession.h"
 #include "EngineSettings.h"
 #include "KSWindowsSDK.h"
 #include "MachineIdentity.h"
@@ -228,6 +230,11 @@ void desktop_rtsp::startMirror()
 
     video = new desktop_namager(address);
     video->setWindow(param->hwnd);
+    std::shared_ptr<CastInputTarget> input;
+    if (displaySession() == DisplaySession::Wayland) {
+        input = std::make_shared<CastInputTarget>();
+        video->setInputTarget(input);
+    }
     video->start();
 
     sendRequestSetup();
@@ -246,7 +253,7 @@ void desktop_rtsp::startMirror()
     }
     video->setDrawCursor(drawCursor);
 
-    control = new desktop_control(address);
+    control = new desktop_control(address, input);
     control->setMouse(mouse);
 
     command = new desktop_status_monitor(address);

@@ -76,6 +76,42 @@ bool ShareDialogDriver::share(QString *why)
     return m_mutter.click(dialog->share);
 }
 
+bool ShareDialogDriver::switchInteraction(const RemoteDesktopDialog &dialog, bool on)
+{
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        if (!m_mutter.click(dialog.interaction))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const std::optional<RemoteDesktopDialog> now = findRemoteDesktopDialog(screen());
+            if (now && now->interactionOn == on) {
+                qInfo() << "interaction switched" << (on ? "on" : "off") << "with click" << attempt;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ShareDialogDriver::shareWithInteraction(QString *why)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<RemoteDesktopDialog> dialog;
+    while (!dialog && clock.elapsed() < AppearMs)
+        dialog = findRemoteDesktopDialog(screen());
+    if (!dialog) {
+        *why = QStringLiteral("no remote desktop dialog");
+        return false;
+    }
+    if (!dialog->interactionOn && !switchInteraction(*dialog, true)) {
+        *why = QStringLiteral("the interaction switch did not turn on");
+        return false;
+    }
+    return m_mutter.click(dialog->share);
+}
+
 bool ShareDialogDriver::waitForNoDialog()
 {
     QElapsedTimer clock;

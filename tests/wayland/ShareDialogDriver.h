@@ -33,6 +33,13 @@ public:
     std::optional<ShareDialog> chooseMonitor(const ShareDialog &dialog);
     // Waits for the dialog, chooses the monitor and clicks Share.
     bool share(QString *why);
+    // The remote desktop dialog: clicks its "Allow remote interaction"
+    // switch until it shows the state (a dialog that has just appeared may
+    // not take clicks yet).
+    bool switchInteraction(const RemoteDesktopDialog &dialog, bool on);
+    // Waits for the remote desktop dialog, allows the interaction and
+    // clicks Share.
+    bool shareWithInteraction(QString *why);
     bool waitForNoDialog();
 
     MutterSession &mutter() { return m_mutter; }

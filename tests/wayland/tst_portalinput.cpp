@@ -6,6 +6,7 @@
 // cancelled dialog, a stop while the dialog waits, and what GNOME 43's
 // portal does with a screen cast's persist mode on such a session.
 #include "DialogLocator.h"
+#include "InputWindow.h"
 #include "PortalInputInjector.h"
 #include "PortalRequest.h"
 #include "PortalScreenCast.h"
@@ -102,115 +103,6 @@ private:
     std::unique_ptr<QObject> m_context;
 };
 
-// What reached the window.
-struct Seen
-{
-    QEvent::Type type = QEvent::None;
-    QPointF position;
-    Qt::MouseButton button = Qt::NoButton;
-    QPoint wheel;
-    QString text;
-    int key = 0;
-    QList<QTouchEvent::TouchPoint> touches;
-};
-
-// A full-screen native Wayland window that records its input.
-class InputWindow : public QRasterWindow
-{
-public:
-    std::vector<Seen> seen;
-
-    InputWindow()
-    {
-        m_ticks.setInterval(16);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
-            ++m_tick;
-            update(QRect(0, 0, 8, 8));
-        });
-    }
-    // A corner that changes every frame keeps the compositor painting.
-    void setAnimated(bool on) { on ? m_ticks.start() : m_ticks.stop(); }
-
-    // The index of the first event from index from on that matches, or -1.
-    int find(const std::function<bool(const Seen &)> &match, size_t from = 0) const
-    {
-        for (size_t i = from; i < seen.size(); ++i) {
-            if (match(seen[i]))
-                return int(i);
-        }
-        return -1;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 120, 60));
-        p.fillRect(QRect(0, 0, 8, 8), QColor(m_tick % 256, 0, 0));
-    }
-    QTimer m_ticks;
-    int m_tick = 0;
-
-    bool event(QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease: {
-            auto *m = static_cast<QMouseEvent *>(e);
-            Seen s;
-            s.type = e->type();
-            s.position = m->localPos();
-            s.button = m->button();
-            seen.push_back(s);
-            return true;
-        }
-        case QEvent::Wheel: {
-            auto *w = static_cast<QWheelEvent *>(e);
-            Seen s;
-            s.type = e->type();
-            s.position = w->position();
-            s.wheel = w->angleDelta();
-            seen.push_back(s);
-            return true;
-        }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            auto *k = static_cast<QKeyEvent *>(e);
-            Seen s;
-            s.type = e->type();
-            s.text = k->text();
-            s.key = k->key();
-            seen.push_back(s);
-            return true;
-        }
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel: {
-            auto *t = static_cast<QTouchEvent *>(e);
-            Seen s;
-            s.type = e->type();
-            s.touches = t->touchPoints();
-            seen.push_back(s);
-            e->accept();
-            return true;
-        }
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Enter:
-        case QEvent::Leave: {
-            Seen s;
-            s.type = e->type();
-            seen.push_back(s);
-            return QRasterWindow::event(e);
-        }
-        default:
-            return QRasterWindow::event(e);
-        }
-    }
-};
-
 // Whether p is within a pixel of where.
 bool at(const QPointF &p, const QPoint &where)
 {
@@ -242,7 +134,6 @@ private slots:
 
 private:
     std::optional<RemoteDesktopDialog> waitForDialog(int timeoutMs = AppearMs);
-    bool switchInteraction(const RemoteDesktopDialog &dialog, bool on);
     // Waits until the window has seen an event from index from on that matches.
     int waitForEvent(const std::function<bool(const Seen &)> &match, size_t from, int timeoutMs = ArriveMs);
     QString typedSince(size_t from) const;
@@ -286,26 +177,6 @@ std::optional<RemoteDesktopDialog> TestPortalInput::waitForDialog(int timeoutMs)
     return std::nullopt;
 }
 
-// A dialog that has just appeared may not take clicks yet: click again
-// until the switch shows the state.
-bool TestPortalInput::switchInteraction(const RemoteDesktopDialog &dialog, bool on)
-{
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        if (!m_user.mutter().click(dialog.interaction))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 2000) {
-            const std::optional<RemoteDesktopDialog> now = findRemoteDesktopDialog(m_user.screen());
-            if (now && now->interactionOn == on) {
-                qInfo() << "interaction switched" << (on ? "on" : "off") << "with click" << attempt;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 int TestPortalInput::waitForEvent(const std::function<bool(const Seen &)> &match, size_t from, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -339,7 +210,7 @@ void TestPortalInput::dumpDialog()
         m_user.screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-off.png"));
         qInfo() << "dialog" << dialog->frame << "share" << dialog->share << "cancel" << dialog->cancel << "switch"
                 << dialog->interaction << dialog->interactionOn;
-        QVERIFY(switchInteraction(*dialog, true));
+        QVERIFY(m_user.switchInteraction(*dialog, true));
         m_user.screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-on.png"));
         // With the pointer on the row, which then shows its hover colour.
         QVERIFY(m_user.mutter().movePointer(QPointF(dialog->frame.center().x(), dialog->interaction.y())));
@@ -483,7 +354,7 @@ void TestPortalInput::answeredDialogGivesDevices()
     qInfo() << "dialog after" << clock.elapsed() << "ms:" << dialog->frame << "switch at" << dialog->interaction
             << "share at" << dialog->share;
     QVERIFY(!dialog->interactionOn);
-    QVERIFY2(switchInteraction(*dialog, true), "the switch did not turn on");
+    QVERIFY2(m_user.switchInteraction(*dialog, true), "the switch did not turn on");
     QElapsedTimer answered;
     answered.start();
     QVERIFY(m_user.mutter().click(dialog->share));

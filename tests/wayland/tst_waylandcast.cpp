@@ -4,11 +4,12 @@
 // shows; a declined dialog ends the cast with the engine's capture failure
 // event, the pointer's positions come from the stream to the receiver, the
 // approval is remembered so the next cast asks no one, a window cast asks the
-// desktop's window picker, and Xwayland's black root is refused instead of
-// cast.
+// desktop's window picker, the receiver's input reaches a native window, and
+// Xwayland's black root is refused instead of cast.
 #include "ColourWindow.h"
 #include "DebugOutputDestination.h"
 #include "EngineCaster.h"
+#include "InputWindow.h"
 #include "LogHub.h"
 #include "ReceiverSimulator.h"
 #include "Settings.h"
@@ -70,6 +71,7 @@ private slots:
     void sharedScreenReachesTheReceiver();
     void rememberedApprovalAsksNoOne();
     void pickedWindowIsAskedFor();
+    void receiverInputReachesANativeWindow();
     void xwaylandRootIsNotCast();
 
 private:
@@ -93,6 +95,9 @@ void TestWaylandCast::initTestCase()
     QVERIFY2(m_user.start(&why), qPrintable(why));
     QCOMPARE(m_user.truth().streamSize(), Screen);
     QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
+    // The casts without input take the screen cast alone, whose approval
+    // the portal remembers; receiverInputReachesANativeWindow turns it on.
+    setTouchEnable(0);
     QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), pointsArgument()}),
              qPrintable(m_receiver.output()));
     QVERIFY(getScreenCastRestoreToken().isEmpty());
@@ -278,6 +283,48 @@ void TestWaylandCast::pickedWindowIsAskedFor()
     QVERIFY(timedStop(cast) < StopMs);
     QCOMPARE(getScreenCastRestoreToken(), token);
     QVERIFY(m_user.waitForNoDialog());
+}
+
+// With receiver input on, the cast asks for the remote desktop session (one
+// dialog for the screen and the input), and the receiver's touches, clicks
+// and keys reach a native Wayland window.
+void TestWaylandCast::receiverInputReachesANativeWindow()
+{
+    m_window.hide();
+    setTouchEnable(1);
+    // Late enough for the dialog to be answered: what comes before the
+    // session is there is dropped.
+    const QString script = QStringLiteral(
+        "wait 8000; 0602c0031c020000;"   // move to the middle of the receiver's frame
+        "wait 300; 050503c0021c0000;"    // left click there
+        "wait 300; 0300000000000068;"    // "h"
+        "wait 100; 0300000000000069");   // "i"
+    ReceiverSimulator receiver(QStringLiteral("127.0.91.1"));
+    QVERIFY2(receiver.start({QStringLiteral("--control-script"), script}), qPrintable(receiver.output()));
+    EngineCaster cast(receiver.bindAddress());
+    cast.engine.KSStartStreaming();
+    QString why;
+    QVERIFY2(m_user.shareWithInteraction(&why), qPrintable(why));
+    QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, ShareDialogDriver::AppearMs));
+    InputWindow window;
+    window.showFullScreen();
+    QVERIFY(receiver.waitForRecords(QStringLiteral("control"), QStringLiteral("sent"), 4, 20000));
+    const auto seenAll = [&] {
+        const int press = window.find([](const Seen &e) {
+            return e.type == QEvent::MouseButtonPress && e.button == Qt::LeftButton
+                && qAbs(e.position.x() - 960) <= 1 && qAbs(e.position.y() - 540) <= 1;
+        });
+        const int h = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "h"; });
+        const int i = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "i"; });
+        return press >= 0 && h > press && i > h;
+    };
+    const bool seen = ReceiverSimulator::waitUntil(seenAll, 10000);
+    QStringList got;
+    for (const Seen &e : window.seen)
+        got << QStringLiteral("%1@%2,%3%4").arg(int(e.type)).arg(e.position.x()).arg(e.position.y()).arg(e.text);
+    QVERIFY2(seen, qPrintable(got.join(QLatin1Char(' '))));
+    QVERIFY(timedStop(cast) < StopMs);
+    setTouchEnable(0);
 }
 
 // Forced onto the X11 path, the client sees Xwayland, whose root holds the
