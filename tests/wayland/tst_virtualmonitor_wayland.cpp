@@ -1,0 +1,362 @@
+// The virtual monitor on a headless GNOME session (run-test.sh's "wayland"
+// flag): plugged in through the engine's own steps over the Wayland display
+// driver, it is a second 1920x1080 monitor right of the primary as the
+// compositor and Xwayland's RandR both report it; a native Wayland window
+// made full screen on it shows in its pictures, which another thread takes;
+// plugged out it is gone, and it plugs in again.
+#include "ColourWindow.h"
+#include "DisplayBackend.h"
+#include "DisplayDriver.h"
+#include "DisplayTopology.h"
+#include "Edid.h"
+#include "MutterDisplayConfig.h"
+#include "RandrScreen.h"
+#include "VirtualMonitor.h"
+#include "VirtualMonitorStream.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QSize Size(1920, 1080);
+const QRect Primary(0, 0, 1920, 1080);
+const QRect Extended(1920, 0, 1920, 1080);
+const QString Device = QString::fromLatin1(VirtualDisplayDeviceName);
+// What the compositor's blending may change in a colour.
+const int Tolerance = 3;
+// For a loaded machine and a sanitized build; far beyond what it takes.
+const int AppearMs = 30000;
+const int PlugInWaitMs = 3000;
+
+bool near(QRgb a, const QColor &b)
+{
+    return qAbs(qRed(a) - b.red()) <= Tolerance && qAbs(qGreen(a) - b.green()) <= Tolerance
+        && qAbs(qBlue(a) - b.blue()) <= Tolerance;
+}
+
+QImage imageOf(const VirtualMonitorPicture &picture)
+{
+    // B, G, R, opaque in memory is Qt's 0xffRRGGBB.
+    return QImage(picture.pixels.data(), picture.size.width(), picture.size.height(), picture.size.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+bool showsColours(const QImage &picture)
+{
+    if (picture.size() != Size)
+        return false;
+    for (int q = 0; q < 4; ++q) {
+        const QPoint p = ColourWindow::quadrantCentre(q, Size) + QPoint(60, 60);
+        if (!near(picture.pixel(p), ColourWindow::Colours[q]))
+            return false;
+    }
+    return true;
+}
+
+QString describe(const VirtualMonitorStream::Picture &p, uint64_t taken)
+{
+    QString text = QStringLiteral("no colours; %1 pictures taken").arg(taken);
+    if (p) {
+        const QImage image = imageOf(*p);
+        text += QStringLiteral(", newest %1x%2").arg(image.width()).arg(image.height());
+        for (int q = 0; q < 4; ++q) {
+            const QPoint at = ColourWindow::quadrantCentre(q, Size) + QPoint(60, 60);
+            if (image.rect().contains(at))
+                text += QStringLiteral(" %1").arg(image.pixel(at) & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+    }
+    for (QScreen *s : QGuiApplication::screens())
+        text += QStringLiteral("; screen %1 %2,%3").arg(s->name()).arg(s->geometry().x()).arg(s->geometry().width());
+    return text;
+}
+
+QVector<QRect> compositorMonitors()
+{
+    QVector<MutterMonitor> monitors;
+    QVector<QRect> rects;
+    if (MutterDisplayConfig::currentMonitors(&monitors)) {
+        for (const MutterMonitor &m : monitors)
+            rects << m.geometry;
+    }
+    return rects;
+}
+
+QVector<QRect> xwaylandMonitors()
+{
+    QVector<QRect> rects;
+    if (const std::unique_ptr<RandrScreen> screen = RandrScreen::open()) {
+        for (const RandrMonitor &m : screen->monitors())
+            rects << m.geometry;
+    }
+    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+    return rects;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = AppearMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QScreen *screenAt(const QRect &geometry)
+{
+    for (QScreen *s : QGuiApplication::screens()) {
+        if (s->geometry() == geometry)
+            return s;
+    }
+    return nullptr;
+}
+
+// Takes the virtual monitor's pictures on a thread of its own, as the
+// engine's video worker will, and keeps the newest.
+class PictureTaker
+{
+public:
+    PictureTaker()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~PictureTaker()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    VirtualMonitorStream::Picture newest() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_newest;
+    }
+    uint64_t taken() const { return m_taken; }
+    std::thread::id id() const { return m_thread.get_id(); }
+
+private:
+    void run()
+    {
+        uint64_t last = 0;
+        while (!m_stop) {
+            VirtualMonitorStream::Picture p
+                = VirtualMonitorStream::instance().waitForPicture(last, 200, [this] { return m_stop.load(); });
+            if (!p)
+                continue;
+            last = p->sequence;
+            ++m_taken;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_newest = std::move(p);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_taken{0};
+    mutable std::mutex m_mutex;
+    VirtualMonitorStream::Picture m_newest;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestVirtualMonitorWayland : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plugInShowsSecondMonitor();
+    void windowShowsInPicturesOnAnotherThread();
+    void plugOutRemovesMonitor();
+    void plugsInAgain();
+    void cleanupTestCase();
+
+private:
+    void plugIn();
+    bool showWindowOnExtended();
+
+    std::unique_ptr<DisplayDriver> m_driver;
+    std::unique_ptr<DisplayTopology> m_topology;
+    std::unique_ptr<ColourWindow> m_window;
+};
+
+void TestVirtualMonitorWayland::initTestCase()
+{
+    QCOMPARE(chooseDisplayBackend(), DisplayBackendKind::Wayland);
+    QCOMPARE(VirtualMonitorStream::mechanism(), VirtualMonitorStream::Mechanism::MutterScreenCast);
+    m_driver = DisplayDriver::create();
+    m_topology = DisplayTopology::create();
+    QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
+    QCOMPARE(xwaylandMonitors(), QVector<QRect>{Primary});
+    // Nothing plugged in: the probe start-up makes finds a driver.
+    QCOMPARE(plugOutVirtualMonitor(*m_driver, *m_topology), 1);
+}
+
+void TestVirtualMonitorWayland::plugIn()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(plugInVirtualMonitor(*m_driver, *m_topology, PlugInWaitMs), 1);
+    const qint64 ms = clock.elapsed();
+    qInfo() << "plug-in until the compositor shows the monitor:" << ms << "ms";
+    QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+
+    VirtualMonitorStream &stream = VirtualMonitorStream::instance();
+    QVERIFY(stream.isPluggedIn());
+    QCOMPARE(stream.geometry(), Extended);
+    QVERIFY(!stream.connector().isEmpty());
+    QCOMPARE(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
+
+    QVector<DisplayDevice> devices;
+    QVERIFY(m_topology->devices(&devices));
+    QCOMPARE(devices.size(), 2);
+    const auto ours = std::find_if(devices.cbegin(), devices.cend(), [](const DisplayDevice &d) { return d.name == Device; });
+    QVERIFY(ours != devices.cend());
+    QCOMPARE(ours->geometry, Extended);
+    QVERIFY(!ours->primary);
+
+    // Xwayland follows the compositor's outputs a little later.
+    QElapsedTimer xwayland;
+    xwayland.start();
+    QVERIFY2(waitFor([] { return xwaylandMonitors() == QVector<QRect>{Primary, Extended}; }, 5000),
+             qPrintable(QStringLiteral("Xwayland RandR: %1 monitors").arg(xwaylandMonitors().size())));
+    qInfo() << "Xwayland's RandR shows it" << xwayland.elapsed() << "ms later";
+
+    // Plugging in again adds nothing.
+    clock.restart();
+    QCOMPARE(plugInVirtualMonitor(*m_driver, *m_topology, PlugInWaitMs), 1);
+    QVERIFY(clock.elapsed() < 500);
+    QCOMPARE(compositorMonitors().size(), 2);
+}
+
+void TestVirtualMonitorWayland::plugInShowsSecondMonitor()
+{
+    plugIn();
+}
+
+bool TestVirtualMonitorWayland::showWindowOnExtended()
+{
+    if (!waitFor([] { return screenAt(Extended) != nullptr; }))
+        return false;
+    // Right after the output appears the compositor may still put a full
+    // screen window on the primary (seen after plugging in again): a window
+    // of its own each time, until one lands there.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        m_window = std::make_unique<ColourWindow>();
+        m_window->setScreen(screenAt(Extended));
+        m_window->setGeometry(Extended);
+        m_window->showFullScreen();
+        if (waitFor([this] { return m_window->screen()->geometry() == Extended && m_window->isExposed(); }, 1000)) {
+            qInfo() << "window on the virtual monitor with attempt" << attempt;
+            return true;
+        }
+        m_window.reset();
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+void TestVirtualMonitorWayland::windowShowsInPicturesOnAnotherThread()
+{
+    PictureTaker taker;
+    QVERIFY(taker.id() != std::this_thread::get_id());
+    QVERIFY2(showWindowOnExtended(), "no window on the virtual monitor");
+    QVERIFY2(waitFor([&] {
+                 const VirtualMonitorStream::Picture p = taker.newest();
+                 return p && showsColours(imageOf(*p));
+             }),
+             "the window's colours never came to the taking thread");
+    const VirtualMonitorStream::Picture shown = taker.newest();
+    QCOMPARE(shown->size, Size);
+    QCOMPARE(int(shown->pixels.size()), Size.width() * Size.height() * 4);
+
+    // A changing screen: pictures flow to the taker.
+    m_window->setAnimated(true);
+    const uint64_t before = taker.taken();
+    const uint64_t receivedBefore = VirtualMonitorStream::instance().picturesReceived();
+    QElapsedTimer animated;
+    animated.start();
+    QTest::qWait(3000);
+    const double seconds = animated.elapsed() / 1000.0;
+    const uint64_t taken = taker.taken() - before;
+    qInfo("pictures a second while animating: received %.1f, taken by the other thread %.1f",
+          (VirtualMonitorStream::instance().picturesReceived() - receivedBefore) / seconds, taken / seconds);
+    QVERIFY(taken >= 3);
+    m_window->setAnimated(false);
+    QVERIFY(waitFor([&] {
+        const VirtualMonitorStream::Picture p = taker.newest();
+        return p && showsColours(imageOf(*p));
+    }));
+}
+
+void TestVirtualMonitorWayland::plugOutRemovesMonitor()
+{
+    PictureTaker taker;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(plugOutVirtualMonitor(*m_driver, *m_topology), 1);
+    const qint64 ms = clock.elapsed();
+    qInfo() << "plug-out took" << ms << "ms";
+    QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));
+    VirtualMonitorStream &stream = VirtualMonitorStream::instance();
+    QVERIFY(!stream.isPluggedIn());
+    QVERIFY(stream.geometry().isEmpty());
+    QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
+    QVector<DisplayDevice> devices;
+    QVERIFY(m_topology->devices(&devices));
+    QCOMPARE(devices.size(), 1);
+    QVERIFY(devices.front().name != Device);
+    QVERIFY(waitFor([] { return xwaylandMonitors() == QVector<QRect>{Primary}; }, 5000));
+    // No pictures without a monitor; a wait returns at once.
+    clock.restart();
+    QVERIFY(!stream.waitForPicture(0, 2000));
+    QVERIFY(clock.elapsed() < 500);
+    // Plugging out again is accepted.
+    QCOMPARE(plugOutVirtualMonitor(*m_driver, *m_topology), 1);
+}
+
+void TestVirtualMonitorWayland::plugsInAgain()
+{
+    // New driver objects, as each engine call makes: the monitor lives in the stream.
+    m_driver = DisplayDriver::create();
+    m_topology = DisplayTopology::create();
+    plugIn();
+    PictureTaker taker;
+    QVERIFY2(showWindowOnExtended(), "no window on the virtual monitor again");
+    QVERIFY2(waitFor([&] {
+                 const VirtualMonitorStream::Picture p = taker.newest();
+                 return p && showsColours(imageOf(*p));
+             }),
+             qPrintable(describe(taker.newest(), taker.taken()) + QStringLiteral("; window on %1 at %2,%3 %4x%5")
+                            .arg(m_window->screen()->name()).arg(m_window->x()).arg(m_window->y())
+                            .arg(m_window->width()).arg(m_window->height())));
+}
+
+void TestVirtualMonitorWayland::cleanupTestCase()
+{
+    m_window.reset();
+    if (m_driver && m_topology)
+        plugOutVirtualMonitor(*m_driver, *m_topology);
+    QCOMPARE(compositorMonitors().size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    // A full-screen window needs no frame; Qt would draw one itself.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    QGuiApplication app(argc, argv);
+    TestVirtualMonitorWayland test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_virtualmonitor_wayland.moc"
