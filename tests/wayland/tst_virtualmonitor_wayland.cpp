@@ -178,6 +178,7 @@ private slots:
     void plugInShowsSecondMonitor();
     void windowShowsInPicturesOnAnotherThread();
     void plugOutRemovesMonitor();
+    void plugInCutShortLeavesNothing();
     void plugsInAgain();
     void cleanupTestCase();
 
@@ -232,11 +233,15 @@ void TestVirtualMonitorWayland::plugIn()
              qPrintable(QStringLiteral("Xwayland RandR: %1 monitors").arg(xwaylandMonitors().size())));
     qInfo() << "Xwayland's RandR shows it" << xwayland.elapsed() << "ms later";
 
-    // Plugging in again adds nothing.
+    // Plugging in again adds nothing: the same monitor stays. (What time it
+    // takes is the compositor answering the layout questions.)
+    const QString connector = stream.connector();
     clock.restart();
     QCOMPARE(plugInVirtualMonitor(*m_driver, *m_topology, PlugInWaitMs), 1);
-    QVERIFY(clock.elapsed() < 500);
-    QCOMPARE(compositorMonitors().size(), 2);
+    qInfo() << "plug-in while plugged in:" << clock.elapsed() << "ms";
+    QVERIFY(clock.elapsed() < 1500);
+    QCOMPARE(stream.connector(), connector);
+    QCOMPARE(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
 }
 
 void TestVirtualMonitorWayland::plugInShowsSecondMonitor()
@@ -297,6 +302,17 @@ void TestVirtualMonitorWayland::windowShowsInPicturesOnAnotherThread()
         const VirtualMonitorStream::Picture p = taker.newest();
         return p && showsColours(imageOf(*p));
     }));
+
+    // A wait for a newer picture on a still screen ends with its stop.
+    QTest::qWait(500);
+    VirtualMonitorStream &stream = VirtualMonitorStream::instance();
+    const VirtualMonitorStream::Picture newest = stream.newestPicture();
+    QVERIFY(newest);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!stream.waitForPicture(stream.picturesReceived(), 10000, [&] { return waited.elapsed() >= 300; }));
+    qInfo() << "a stopped picture wait returned after" << waited.elapsed() << "ms";
+    QVERIFY(waited.elapsed() < 300 + 2 * VirtualMonitorStream::StepMs);
 }
 
 void TestVirtualMonitorWayland::plugOutRemovesMonitor()
@@ -323,6 +339,30 @@ void TestVirtualMonitorWayland::plugOutRemovesMonitor()
     QVERIFY(clock.elapsed() < 500);
     // Plugging out again is accepted.
     QCOMPARE(plugOutVirtualMonitor(*m_driver, *m_topology), 1);
+}
+
+// A plug-in whose time runs out before the monitor shows ends its session:
+// no monitor is left behind, and the next plug-in starts afresh.
+void TestVirtualMonitorWayland::plugInCutShortLeavesNothing()
+{
+    VirtualMonitorStream &stream = VirtualMonitorStream::instance();
+    for (const int timeoutMs : {1, 60}) {
+        QElapsedTimer clock;
+        clock.start();
+        const VirtualMonitorStream::Result result = stream.plugIn(Size, timeoutMs);
+        const qint64 ms = clock.elapsed();
+        qInfo() << "plug-in with" << timeoutMs << "ms returned" << int(result) << "after" << ms << "ms";
+        if (result == VirtualMonitorStream::Result::Shown) {
+            stream.plugOut();
+        } else {
+            QCOMPARE(result, VirtualMonitorStream::Result::TimedOut);
+            QVERIFY2(ms < timeoutMs + 2500, qPrintable(QString::number(ms)));
+        }
+        QVERIFY(!stream.isPluggedIn());
+        QVERIFY(waitFor([] { return compositorMonitors() == QVector<QRect>{Primary}; }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
+    }
 }
 
 void TestVirtualMonitorWayland::plugsInAgain()
