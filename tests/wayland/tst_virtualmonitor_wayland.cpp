@@ -82,7 +82,7 @@ QVector<QRect> compositorMonitors()
 {
     QVector<MutterMonitor> monitors;
     QVector<QRect> rects;
-    if (MutterDisplayConfig::currentMonitors(&monitors)) {
+    if (MutterDisplayConfig::currentMonitors(&monitors, 5000)) {
         for (const MutterMonitor &m : monitors)
             rects << m.geometry;
     }
@@ -99,6 +99,21 @@ QVector<QRect> xwaylandMonitors()
     std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
     return rects;
 }
+
+QString text(const QVector<QRect> &rects)
+{
+    QStringList parts;
+    for (const QRect &r : rects)
+        parts << QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    return parts.join(QLatin1Char(' '));
+}
+
+#define COMPARE_RECTS(actual, expected)                                                                        \
+    do {                                                                                                       \
+        const QVector<QRect> a_ = (actual);                                                                    \
+        const QVector<QRect> e_ = (expected);                                                                  \
+        QVERIFY2(a_ == e_, qPrintable(QStringLiteral("%1, expected %2").arg(text(a_), text(e_))));             \
+    } while (false)
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = AppearMs)
 {
@@ -185,6 +200,7 @@ private slots:
 private:
     void plugIn();
     bool showWindowOnExtended();
+    bool waitForColours(const PictureTaker &taker);
 
     std::unique_ptr<DisplayDriver> m_driver;
     std::unique_ptr<DisplayTopology> m_topology;
@@ -197,8 +213,8 @@ void TestVirtualMonitorWayland::initTestCase()
     QCOMPARE(VirtualMonitorStream::mechanism(), VirtualMonitorStream::Mechanism::MutterScreenCast);
     m_driver = DisplayDriver::create();
     m_topology = DisplayTopology::create();
-    QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
-    QCOMPARE(xwaylandMonitors(), QVector<QRect>{Primary});
+    COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary}));
+    COMPARE_RECTS(xwaylandMonitors(), (QVector<QRect>{Primary}));
     // Nothing plugged in: the probe start-up makes finds a driver.
     QCOMPARE(plugOutVirtualMonitor(*m_driver, *m_topology), 1);
 }
@@ -216,7 +232,7 @@ void TestVirtualMonitorWayland::plugIn()
     QVERIFY(stream.isPluggedIn());
     QCOMPARE(stream.geometry(), Extended);
     QVERIFY(!stream.connector().isEmpty());
-    QCOMPARE(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
+    COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
 
     QVector<DisplayDevice> devices;
     QVERIFY(m_topology->devices(&devices));
@@ -241,12 +257,31 @@ void TestVirtualMonitorWayland::plugIn()
     qInfo() << "plug-in while plugged in:" << clock.elapsed() << "ms";
     QVERIFY(clock.elapsed() < 1500);
     QCOMPARE(stream.connector(), connector);
-    QCOMPARE(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
+    COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
 }
 
 void TestVirtualMonitorWayland::plugInShowsSecondMonitor()
 {
     plugIn();
+}
+
+// Pictures come only when the screen changes, and mutter 43 may leave the
+// last frames of a window's appearing out; a repaint now and then brings a
+// picture of what the screen holds.
+bool TestVirtualMonitorWayland::waitForColours(const PictureTaker &taker)
+{
+    QElapsedTimer nudge;
+    nudge.start();
+    return waitFor([&] {
+        const VirtualMonitorStream::Picture p = taker.newest();
+        if (p && showsColours(imageOf(*p)))
+            return true;
+        if (nudge.elapsed() > 1000) {
+            m_window->update();
+            nudge.restart();
+        }
+        return false;
+    });
 }
 
 bool TestVirtualMonitorWayland::showWindowOnExtended()
@@ -276,10 +311,7 @@ void TestVirtualMonitorWayland::windowShowsInPicturesOnAnotherThread()
     PictureTaker taker;
     QVERIFY(taker.id() != std::this_thread::get_id());
     QVERIFY2(showWindowOnExtended(), "no window on the virtual monitor");
-    QVERIFY2(waitFor([&] {
-                 const VirtualMonitorStream::Picture p = taker.newest();
-                 return p && showsColours(imageOf(*p));
-             }),
+    QVERIFY2(waitForColours(taker),
              "the window's colours never came to the taking thread");
     const VirtualMonitorStream::Picture shown = taker.newest();
     QCOMPARE(shown->size, Size);
@@ -298,10 +330,7 @@ void TestVirtualMonitorWayland::windowShowsInPicturesOnAnotherThread()
           (VirtualMonitorStream::instance().picturesReceived() - receivedBefore) / seconds, taken / seconds);
     QVERIFY(taken >= 3);
     m_window->setAnimated(false);
-    QVERIFY(waitFor([&] {
-        const VirtualMonitorStream::Picture p = taker.newest();
-        return p && showsColours(imageOf(*p));
-    }));
+    QVERIFY(waitForColours(taker));
 
     // A wait for a newer picture on a still screen ends with its stop.
     QTest::qWait(500);
@@ -327,7 +356,7 @@ void TestVirtualMonitorWayland::plugOutRemovesMonitor()
     VirtualMonitorStream &stream = VirtualMonitorStream::instance();
     QVERIFY(!stream.isPluggedIn());
     QVERIFY(stream.geometry().isEmpty());
-    QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
+    COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary}));
     QVector<DisplayDevice> devices;
     QVERIFY(m_topology->devices(&devices));
     QCOMPARE(devices.size(), 1);
@@ -361,7 +390,7 @@ void TestVirtualMonitorWayland::plugInCutShortLeavesNothing()
         QVERIFY(!stream.isPluggedIn());
         QVERIFY(waitFor([] { return compositorMonitors() == QVector<QRect>{Primary}; }, 5000));
         QTest::qWait(300);
-        QCOMPARE(compositorMonitors(), QVector<QRect>{Primary});
+        COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary}));
     }
 }
 
@@ -373,10 +402,7 @@ void TestVirtualMonitorWayland::plugsInAgain()
     plugIn();
     PictureTaker taker;
     QVERIFY2(showWindowOnExtended(), "no window on the virtual monitor again");
-    QVERIFY2(waitFor([&] {
-                 const VirtualMonitorStream::Picture p = taker.newest();
-                 return p && showsColours(imageOf(*p));
-             }),
+    QVERIFY2(waitForColours(taker),
              qPrintable(describe(taker.newest(), taker.taken()) + QStringLiteral("; window on %1 at %2,%3 %4x%5")
                             .arg(m_window->screen()->name()).arg(m_window->x()).arg(m_window->y())
                             .arg(m_window->width()).arg(m_window->height())));
