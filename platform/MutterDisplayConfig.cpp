@@ -63,16 +63,21 @@ QHash<QString, QSize> readCurrentModes(const QDBusArgument &arg)
 
 namespace MutterDisplayConfig {
 
-bool currentMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitors, int timeoutMs)
+Answer readMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitors, int timeoutMs)
 {
     monitors->clear();
     if (!bus.isConnected())
-        return false;
+        return Answer::Absent;
     const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCurrentState"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")))
+        return Answer::Absent;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(
             "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}"))
-        return false;
+        return Answer::Failed;
     const QList<QVariant> args = reply.arguments();
     const QHash<QString, QSize> modes = readCurrentModes(args.at(1).value<QDBusArgument>());
     QVariantMap properties;
@@ -112,7 +117,12 @@ bool currentMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitor
         monitors->push_back({connector, QRect(QPoint(x, y), size), primary});
     }
     arg.endArray();
-    return true;
+    return Answer::Ok;
+}
+
+bool currentMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitors, int timeoutMs)
+{
+    return readMonitors(bus, monitors, timeoutMs) == Answer::Ok;
 }
 
 bool currentMonitors(QVector<MutterMonitor> *monitors, int timeoutMs)

@@ -20,9 +20,16 @@ namespace MutterDisplayConfig {
 
 constexpr int CallTimeoutMs = 1000;
 
-// The monitors the compositor shows now, in logical-monitor order. False
-// when the compositor has no such interface or does not answer within
-// timeoutMs (a blocking call: it runs no events).
+enum class Answer {
+    Ok,
+    Absent, // no such service on the bus: not GNOME
+    Failed, // no answer within the time (the compositor is busy), or not one we can read
+};
+
+// The monitors the compositor shows now, in logical-monitor order, with a
+// blocking call (it runs no events) of at most timeoutMs.
+Answer readMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitors, int timeoutMs = CallTimeoutMs);
+// The same, true for Ok.
 bool currentMonitors(const QDBusConnection &bus, QVector<MutterMonitor> *monitors, int timeoutMs = CallTimeoutMs);
 bool currentMonitors(QVector<MutterMonitor> *monitors, int timeoutMs = CallTimeoutMs);
 

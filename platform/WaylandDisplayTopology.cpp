@@ -4,19 +4,28 @@
 #include "MutterDisplayConfig.h"
 #include "VirtualMonitorStream.h"
 
+#include <QDBusConnection>
+
 bool WaylandDisplayTopology::devices(QVector<DisplayDevice> *devices) const
 {
     devices->clear();
     const VirtualMonitorStream &stream = VirtualMonitorStream::instance();
     const QString virtualConnector = stream.isPluggedIn() ? stream.connector() : QString();
     QVector<MutterMonitor> monitors;
-    if (MutterDisplayConfig::currentMonitors(&monitors)) {
+    switch (MutterDisplayConfig::readMonitors(QDBusConnection::sessionBus(), &monitors)) {
+    case MutterDisplayConfig::Answer::Ok:
         for (const MutterMonitor &m : monitors) {
             const bool ours = !virtualConnector.isEmpty() && m.connector == virtualConnector;
             devices->push_back({ours ? QString::fromLatin1(VirtualDisplayDeviceName) : m.connector, m.geometry,
                                 m.primary});
         }
         return true;
+    case MutterDisplayConfig::Answer::Failed:
+        // The compositor is there but busy (it may take over a second right
+        // after a monitor came or went): unreadable now, not a layout of one.
+        return false;
+    case MutterDisplayConfig::Answer::Absent:
+        break;
     }
     const QRect place = stream.geometry();
     if (!stream.isPluggedIn() || place.isEmpty())

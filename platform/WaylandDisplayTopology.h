@@ -8,8 +8,10 @@
 // connectors. The compositor places the virtual monitor itself (right of
 // the primary) and its size is the stream's, so extending and restoring
 // have nothing to do, and a mode is accepted only when it is the size the
-// monitor has. Without DisplayConfig (the portal's virtual source) only the
-// virtual monitor is listed, at the place its stream gave.
+// monitor has. A compositor that does not answer within a second leaves the
+// configuration unread (false); without DisplayConfig at all (the portal's
+// virtual source on another desktop) only the virtual monitor is listed, at
+// the place its stream gave.
 class WaylandDisplayTopology : public DisplayTopology
 {
 public:

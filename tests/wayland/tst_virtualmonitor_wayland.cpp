@@ -234,9 +234,14 @@ void TestVirtualMonitorWayland::plugIn()
     QVERIFY(!stream.connector().isEmpty());
     COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary, Extended}));
 
+    // Right after a monitor came the compositor may take over a second to
+    // answer; the engine's wait asks again, and so does the test.
     QVector<DisplayDevice> devices;
-    QVERIFY(m_topology->devices(&devices));
-    QCOMPARE(devices.size(), 2);
+    QVERIFY(waitFor([&] { return m_topology->devices(&devices); }, 5000));
+    QVector<QRect> deviceRects;
+    for (const DisplayDevice &d : devices)
+        deviceRects << d.geometry;
+    COMPARE_RECTS(deviceRects, (QVector<QRect>{Primary, Extended}));
     const auto ours = std::find_if(devices.cbegin(), devices.cend(), [](const DisplayDevice &d) { return d.name == Device; });
     QVERIFY(ours != devices.cend());
     QCOMPARE(ours->geometry, Extended);
@@ -358,7 +363,7 @@ void TestVirtualMonitorWayland::plugOutRemovesMonitor()
     QVERIFY(stream.geometry().isEmpty());
     COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary}));
     QVector<DisplayDevice> devices;
-    QVERIFY(m_topology->devices(&devices));
+    QVERIFY(waitFor([&] { return m_topology->devices(&devices); }, 5000));
     QCOMPARE(devices.size(), 1);
     QVERIFY(devices.front().name != Device);
     QVERIFY(waitFor([] { return xwaylandMonitors() == QVector<QRect>{Primary}; }, 5000));
