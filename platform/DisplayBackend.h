@@ -5,7 +5,15 @@
 #include <memory>
 
 // The one place that picks the display backend of the driver and the
-// topology: RandR when the display has RandR 1.5 monitors, the null backend
-// otherwise (no display, an older server) or when CASTWELL_DISPLAY_DRIVER is
-// "null". Returns the RandR screen to work on, or null for the null backend.
+// topology: on a Wayland session (displaySession()) the compositor's own
+// virtual monitor (WaylandDisplayDriver, WaylandDisplayTopology); on X11
+// RandR when the display has RandR 1.5 monitors, the null backend otherwise
+// (no display, an older server). CASTWELL_DISPLAY_DRIVER ("null", "randr"
+// or "wayland") overrides the choice.
+enum class DisplayBackendKind { Null, Randr, Wayland };
+
+DisplayBackendKind chooseDisplayBackend();
+
+// The RandR screen to work on, or null when RandR is not the backend or the
+// display has no RandR 1.5.
 std::unique_ptr<RandrScreen> openDisplayBackend();

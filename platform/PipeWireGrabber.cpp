@@ -75,7 +75,8 @@ bool PipeWireGrabber::start(int timeoutMs)
         pw_stream_add_listener(m_stream, &m_streamListener, streamEvents(), this);
         uint8_t room[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(room, sizeof room);
-        const spa_pod *params[] = {PipeWireParams::enumFormat(&builder)};
+        const spa_pod *params[] = {
+            PipeWireParams::enumFormat(&builder, m_requestedSize.width(), m_requestedSize.height())};
         const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
         if (!params[0] || pw_stream_connect(m_stream, PW_DIRECTION_INPUT, m_node, flags, params, 1) < 0) {
             QLOG_WARN() << "PipeWire: cannot connect to node" << m_node;

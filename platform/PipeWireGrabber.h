@@ -38,6 +38,10 @@ public:
     PipeWireGrabber(const PipeWireGrabber &) = delete;
     PipeWireGrabber &operator=(const PipeWireGrabber &) = delete;
 
+    // Asks the producer for pictures of exactly this size (call before
+    // start): a virtual monitor takes its size from it. Unset, any size.
+    void requestSize(const QSize &size) { m_requestedSize = size; }
+
     // Connects to the node and waits until the stream has agreed on a
     // format. False on failure, after timeoutMs or on a stop.
     bool start(int timeoutMs);
@@ -87,6 +91,7 @@ private:
 
     // The grabbing thread's.
     bool m_started = false;
+    QSize m_requestedSize;
     std::vector<unsigned char> m_picture;
     QSize m_pictureSize;
     StreamCursor m_cursor;

@@ -24,22 +24,35 @@ namespace PipeWireParams {
 
 const spa_pod *enumFormat(spa_pod_builder *b)
 {
-    spa_rectangle sizeDefault = SPA_RECTANGLE(1920, 1080);
+    return enumFormat(b, 0, 0);
+}
+
+const spa_pod *enumFormat(spa_pod_builder *b, int width, int height)
+{
+    const bool fixed = width > 0 && height > 0 && width <= MaxSide && height <= MaxSide;
+    spa_rectangle sizeDefault = fixed ? SPA_RECTANGLE(uint32_t(width), uint32_t(height)) : SPA_RECTANGLE(1920, 1080);
     spa_rectangle sizeMin = SPA_RECTANGLE(1, 1);
     spa_rectangle sizeMax = SPA_RECTANGLE(MaxSide, MaxSide);
     // The compositor sends a picture when the screen changes, at most this often.
     spa_fraction rateDefault = SPA_FRACTION(60, 1);
     spa_fraction rateMin = SPA_FRACTION(0, 1);
     spa_fraction rateMax = SPA_FRACTION(1000, 1);
-    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
-        b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat,
+    spa_pod_frame frame;
+    spa_pod_builder_push_object(b, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_add(b,
         SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
         SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
         SPA_FORMAT_VIDEO_format,
         SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
                                SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&sizeDefault, &sizeMin, &sizeMax),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rateDefault, &rateMin, &rateMax)));
+        0);
+    if (fixed)
+        spa_pod_builder_add(b, SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&sizeDefault), 0);
+    else
+        spa_pod_builder_add(b, SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&sizeDefault, &sizeMin, &sizeMax), 0);
+    spa_pod_builder_add(b, SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rateDefault, &rateMin, &rateMax),
+                        0);
+    return static_cast<const spa_pod *>(spa_pod_builder_pop(b, &frame));
 }
 
 const spa_pod *buffers(spa_pod_builder *b)

@@ -14,7 +14,12 @@ namespace PipeWireParams {
 // the range asked for, or no pointer metadata is sent at all.
 constexpr int MaxCursorMetaSide = 1024;
 
+// Any size, 1920 x 1080 preferred: the producer's size is what it sends.
 const spa_pod *enumFormat(spa_pod_builder *b);
+// Only the size given (width x height > 0): a producer that takes its size
+// from the consumer (mutter's virtual monitor) makes the screen that large.
+// An empty size is the offer above.
+const spa_pod *enumFormat(spa_pod_builder *b, int width, int height);
 const spa_pod *buffers(spa_pod_builder *b);
 const spa_pod *headerMeta(spa_pod_builder *b);
 const spa_pod *cropMeta(spa_pod_builder *b);
