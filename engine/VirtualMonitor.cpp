@@ -1,10 +1,12 @@
 #include "VirtualMonitor.h"
 
 #include "DisplayDriver.h"
+#include "DisplaySession.h"
 #include "DisplayTopology.h"
 #include "Edid.h"
 #include "QsLog.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -16,7 +18,8 @@ const QSize VirtualMonitorSize(1920, 1080);
 constexpr int PresenceWaitMs = 3000;
 constexpr int PresencePollMs = 50;
 
-std::atomic<bool> messagePending{false};
+enum PendingMessage { NoMessage, NotInjectedMessage, NoVirtualMonitorMessage };
+std::atomic<int> messagePending{NoMessage};
 
 const QString &deviceName()
 {
@@ -68,12 +71,18 @@ int plugInVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology, int w
         break;
     case DisplayDriver::Result::NotInjected:
         QLOG_WARN() << "virtual monitor: the display driver is not part of the graphics driver";
-        messagePending = true;
+        messagePending = NotInjectedMessage;
         return 0;
     case DisplayDriver::Result::Refused:
         QLOG_WARN() << "virtual monitor: the display driver refused the plug-in";
         return 0;
     case DisplayDriver::Result::Missing:
+        // A Wayland desktop that can add no monitor: the extended choice
+        // says so instead of casting nothing.
+        if (displaySession() == DisplaySession::Wayland) {
+            QLOG_WARN() << "virtual monitor: this desktop offers no virtual monitor";
+            messagePending = NoVirtualMonitorMessage;
+        }
         return 0;
     }
 
@@ -118,6 +127,14 @@ int virtualMonitorPlugOut()
 
 QString takeVirtualMonitorMessage()
 {
-    // Kept as the driver's makers wrote it, outside the translations.
-    return messagePending.exchange(false) ? QString::fromUtf8("驱动未注入到显卡驱动") : QString();
+    switch (messagePending.exchange(NoMessage)) {
+    case NotInjectedMessage:
+        // Kept as the driver's makers wrote it, outside the translations.
+        return QString::fromUtf8("驱动未注入到显卡驱动");
+    case NoVirtualMonitorMessage:
+        return QCoreApplication::translate("VirtualMonitor",
+                                           "This desktop cannot add a virtual monitor: the extended screen is not available.");
+    default:
+        return QString();
+    }
 }

@@ -16,7 +16,8 @@ extern "C++" KSENGINE_EXPORT int virtualMonitorPlugIn();
 extern "C++" KSENGINE_EXPORT int virtualMonitorPlugOut();
 
 // The text the user is to see after a plug-in that the driver refused for
-// not being part of the graphics driver, once; empty otherwise. The plug-in
+// not being part of the graphics driver, or on a Wayland desktop that can add
+// no monitor, once; empty otherwise. The plug-in
 // itself shows nothing, as it may run on any thread: the GUI thread shows it
 // (showVirtualMonitorMessage).
 extern "C++" KSENGINE_EXPORT QString takeVirtualMonitorMessage();

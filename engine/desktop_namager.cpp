@@ -19,6 +19,7 @@
 #include "desktop_dccapture.h"
 #include "desktop_dxgicapture.h"
 #include "desktop_portalcapture.h"
+#include "desktop_virtualcapture.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -156,8 +157,13 @@ void desktop_namager::streamLoop()
             captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the screen cast stream has ended"));
             break;
         }
+        if (m_virtualMonitor && !VirtualMonitorStream::instance().isPluggedIn()) {
+            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the virtual monitor has gone"));
+            break;
+        }
         const QSize size = frameSize();
-        if (size.width() <= 0 || size.height() <= 0 || (!m_portal && !isWindowShown(m_window.load()))) {
+        if (size.width() <= 0 || size.height() <= 0
+            || (!m_portal && !m_virtualMonitor && !isWindowShown(m_window.load()))) {
             QThread::msleep(IdleSleepMs);
             continue;
         }
@@ -253,7 +259,16 @@ bool desktop_namager::openCapture()
 {
     const WindowHandle window = m_window.load();
     const bool desktop = window == desktopWindow();
-    if (displaySession() == DisplaySession::Wayland && (desktop || window == PortalPickedWindow)) {
+    const bool wayland = displaySession() == DisplaySession::Wayland;
+    // The extended screen of a Wayland session is the compositor's virtual
+    // monitor, whose pictures need no portal.
+    if (wayland && desktop && isExtendedScreen()) {
+        m_virtualMonitor = VirtualMonitorStream::instance().isPluggedIn();
+        if (!m_virtualMonitor)
+            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the extended screen has no virtual monitor"));
+        return m_virtualMonitor;
+    }
+    if (wayland && (desktop || window == PortalPickedWindow)) {
         m_portal = std::make_unique<PortalCapture>();
         // Input only where the user lets the receiver act on the PC.
         const bool withInput = m_inputTarget && getTouchEnable() != 0;
@@ -292,6 +307,8 @@ void desktop_namager::captureFailed(int failure, const QString &why)
 
 QSize desktop_namager::frameSize() const
 {
+    if (m_virtualMonitor)
+        return VirtualMonitorStream::instance().geometry().size();
     return m_portal ? m_portal->size() : captureSize(m_window.load());
 }
 
@@ -300,6 +317,8 @@ void desktop_namager::ScreenCaptureInit()
     const WindowHandle window = m_window.load();
     if (m_portal)
         m_grabber = std::make_unique<desktop_portalcapture>(*m_portal);
+    else if (m_virtualMonitor)
+        m_grabber = std::make_unique<desktop_virtualcapture>([this] { return m_flags.stopRequested(); });
     else if (isDxgiAvailable() && !dxgiFailed() && window == desktopWindow())
         m_grabber = std::make_unique<desktop_dxgicapture>(window);
     else

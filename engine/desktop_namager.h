@@ -85,6 +85,8 @@ private:
     // On a Wayland session, for the desktop; outlives the grabbers made on it.
     std::unique_ptr<PortalCapture> m_portal;
     std::shared_ptr<CastInputTarget> m_inputTarget;
+    // On a Wayland session, for the extended screen.
+    bool m_virtualMonitor = false;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;

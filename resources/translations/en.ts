@@ -384,4 +384,11 @@ during the use process.</translation>
         <translation>Choose a window when casting starts</translation>
     </message>
 </context>
+<context>
+    <name>VirtualMonitor</name>
+    <message>
+        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
+        <translation>This desktop cannot add a virtual monitor: the extended screen is not available.</translation>
+    </message>
+</context>
 </TS>

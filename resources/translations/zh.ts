@@ -384,4 +384,11 @@
         <translation>投屏开始时选择窗口</translation>
     </message>
 </context>
+<context>
+    <name>VirtualMonitor</name>
+    <message>
+        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
+        <translation>此桌面无法添加虚拟显示器：扩展屏幕不可用。</translation>
+    </message>
+</context>
 </TS>

@@ -42,7 +42,10 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
-unset DISPLAY
+# Nothing of the caller's own desktop: a test run from a Wayland login must
+# neither see it as its session nor reach its bus (the wayland flag makes a
+# session of its own).
+unset DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS
 
 start_xvfb() {
   local screen=$1 fifo=$work/displayfd

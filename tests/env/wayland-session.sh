@@ -125,6 +125,9 @@ try_wayland_session() {
   chmod 700 "$wl/run"
   chown -R $WAYLAND_UID:$WAYLAND_GID "$wl"
 
+  # mutter starts Xwayland only where the session user may make its socket.
+  mkdir -p /tmp/.X11-unix
+  chmod 1777 /tmp/.X11-unix
   export HOME=$wl/home
   export XDG_DATA_HOME=$HOME/.local/share
   export XDG_CONFIG_HOME=$HOME/.config

@@ -4,23 +4,30 @@
 // shows; a declined dialog ends the cast with the engine's capture failure
 // event, the pointer's positions come from the stream to the receiver, the
 // approval is remembered so the next cast asks no one, a window cast asks the
-// desktop's window picker, the receiver's input reaches a native window, and
-// Xwayland's black root is refused instead of cast.
+// desktop's window picker, the receiver's input reaches a native window, the
+// extended screen is a virtual monitor the compositor shows, and Xwayland's
+// black root is refused instead of cast.
 #include "ColourWindow.h"
 #include "DebugOutputDestination.h"
 #include "EngineCaster.h"
 #include "InputWindow.h"
 #include "LogHub.h"
 #include "ReceiverSimulator.h"
+#include "ScreenTopology.h"
 #include "Settings.h"
 #include "ShareDialogDriver.h"
+#include "VirtualMonitor.h"
+#include "VirtualMonitorStream.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScreen>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -72,6 +79,7 @@ private slots:
     void rememberedApprovalAsksNoOne();
     void pickedWindowIsAskedFor();
     void receiverInputReachesANativeWindow();
+    void extendedScreenIsTheVirtualMonitor();
     void xwaylandRootIsNotCast();
 
 private:
@@ -325,6 +333,72 @@ void TestWaylandCast::receiverInputReachesANativeWindow()
     QVERIFY2(seen, qPrintable(got.join(QLatin1Char(' '))));
     QVERIFY(timedStop(cast) < StopMs);
     setTouchEnable(0);
+}
+
+// The extended screen: the virtual monitor the compositor shows right of the
+// primary, cast without any dialog; a window full screen on it is what the
+// receiver gets.
+void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
+{
+    m_window.hide();
+    QCOMPARE(virtualMonitorPlugIn(), 1);
+    const QRect extended(Screen.width(), 0, Screen.width(), Screen.height());
+    QCOMPARE(VirtualMonitorStream::instance().geometry(), extended);
+    setExtendScreenEnable(1);
+    QVERIFY(ReceiverSimulator::waitUntil([] { return hasMultipleMonitors(); }, 5000));
+    // The compositor may first put a new full-screen window on the primary.
+    std::unique_ptr<ColourWindow> window;
+    for (int attempt = 1; attempt <= 5 && !window; ++attempt) {
+        QScreen *screen = nullptr;
+        ReceiverSimulator::waitUntil(
+            [&] {
+                for (QScreen *s : QGuiApplication::screens()) {
+                    if (s->geometry() == extended)
+                        screen = s;
+                }
+                return screen != nullptr;
+            },
+            5000);
+        QVERIFY2(screen, "Qt sees no second screen");
+        window = std::make_unique<ColourWindow>();
+        window->setScreen(screen);
+        window->setGeometry(extended);
+        window->showFullScreen();
+        if (!ReceiverSimulator::waitUntil([&] { return window->screen()->geometry() == extended && window->isExposed(); },
+                                          1000))
+            window.reset();
+    }
+    QVERIFY2(window, "no window on the virtual monitor");
+
+    EngineCaster cast(m_receiver.bindAddress());
+    cast.engine.KSStartStreaming();
+    // No dialog: nothing to click.
+    QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, 15000));
+    QString why;
+    const bool shown = ReceiverSimulator::waitUntil(
+        [&] {
+            const QList<QJsonObject> packets = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet"));
+            if (packets.isEmpty() || packets.last().value(QStringLiteral("frames")).toInt() <= 0)
+                return false;
+            const QJsonArray colours = packets.last().value(QStringLiteral("rgb")).toArray();
+            const QList<QPoint> points = samplePoints();
+            for (int i = 0; i < points.size(); ++i) {
+                const QRgb received = colours.at(i).toString().toUInt(nullptr, 16);
+                if (!near(received, ColourWindow::colourAt(points[i], Screen).rgb())) {
+                    why = QStringLiteral("at %1,%2 the receiver has %3").arg(points[i].x()).arg(points[i].y())
+                              .arg(received & 0xffffff, 6, 16, QLatin1Char('0'));
+                    return false;
+                }
+            }
+            return true;
+        },
+        ShareDialogDriver::AppearMs);
+    QVERIFY2(shown, qPrintable(why));
+    QVERIFY(timedStop(cast) < StopMs);
+    window.reset();
+    setExtendScreenEnable(0);
+    QCOMPARE(virtualMonitorPlugOut(), 1);
+    QVERIFY(!VirtualMonitorStream::instance().isPluggedIn());
 }
 
 // Forced onto the X11 path, the client sees Xwayland, whose root holds the

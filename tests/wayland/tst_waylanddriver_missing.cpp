@@ -1,7 +1,8 @@
 // The Wayland display driver where the session offers no virtual monitor
 // (no compositor screen cast, no portal: here no session bus at all): the
 // plug-in finds no driver rather than failing silently, the start-up probe
-// says "missing", and the engine's plug-in gives up at once.
+// says "missing", and the engine's plug-in gives up at once with a message
+// for the user.
 #include "DisplayBackend.h"
 #include "DisplayDriver.h"
 #include "DisplayTopology.h"
@@ -28,7 +29,11 @@ private slots:
         clock.start();
         QCOMPARE(driver->plugIn(virtualMonitorEdid()), DisplayDriver::Result::Missing);
         QCOMPARE(driver->plugOut(), DisplayDriver::Result::Missing);
+        QVERIFY(takeVirtualMonitorMessage().isEmpty());
         QCOMPARE(plugInVirtualMonitor(*driver, *topology, 3000), 0);
+        // The extended choice tells the user, once.
+        QVERIFY(takeVirtualMonitorMessage().contains(QLatin1String("cannot add a virtual monitor")));
+        QVERIFY(takeVirtualMonitorMessage().isEmpty());
         QCOMPARE(plugOutVirtualMonitor(*driver, *topology), 0);
         QVERIFY(clock.elapsed() < 2000);
         QVector<DisplayDevice> devices;
