@@ -3,12 +3,9 @@
 #include "DesktopPointer.h"
 #include "PortalCapture.h"
 
-#include <cstring>
-
 desktop_portalcapture::desktop_portalcapture(PortalCapture &capture)
-    : m_capture(capture)
-    , m_width(capture.size().width())
-    , m_height(capture.size().height())
+    : StreamGrabber(capture.size().width(), capture.size().height())
+    , m_capture(capture)
 {
 }
 
@@ -24,32 +21,12 @@ const unsigned char *desktop_portalcapture::captureForEncoder()
     }
     // The pointer worker's positions: only the stream knows them here.
     const StreamCursor &cursor = grabber.cursor();
-    DesktopPointer::put(cursor.isVisible(), cursor.position(), QSize(m_width, m_height));
+    DesktopPointer::put(cursor.isVisible(), cursor.position(), QSize(width(), height()));
     // A time-out leaves the previous picture, which is sent again; a picture
     // of another size waits for the grabber of that size.
-    if (grabber.pixelsSize() != QSize(m_width, m_height))
+    if (grabber.pixelsSize() != QSize(width(), height()))
         return nullptr;
     return grabber.pixels();
-}
-
-unsigned char *desktop_portalcapture::capture()
-{
-    const unsigned char *frame = captureForEncoder();
-    if (!frame)
-        return nullptr;
-    m_buffer.resize(size_t(bufferSize()));
-    std::memcpy(m_buffer.data(), frame, m_buffer.size());
-    return m_buffer.data();
-}
-
-unsigned char *desktop_portalcapture::buffer()
-{
-    return m_buffer.empty() ? nullptr : m_buffer.data();
-}
-
-int desktop_portalcapture::bufferSize()
-{
-    return m_width * m_height * 4;
 }
 
 void desktop_portalcapture::setDrawCursor(bool draw)

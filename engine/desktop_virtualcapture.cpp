@@ -1,11 +1,9 @@
 #include "desktop_virtualcapture.h"
 
-#include <cstring>
-
 desktop_virtualcapture::desktop_virtualcapture(VirtualMonitorStream::StopCheck stop)
-    : m_stop(std::move(stop))
-    , m_width(VirtualMonitorStream::instance().geometry().width())
-    , m_height(VirtualMonitorStream::instance().geometry().height())
+    : StreamGrabber(VirtualMonitorStream::instance().geometry().width(),
+                    VirtualMonitorStream::instance().geometry().height())
+    , m_stop(std::move(stop))
 {
 }
 
@@ -19,29 +17,9 @@ const unsigned char *desktop_virtualcapture::captureForEncoder()
         m_picture = std::move(newer);
     // A time-out leaves the previous picture, which is sent again; one of
     // another size waits for the grabber of that size.
-    if (!m_picture || m_picture->size != QSize(m_width, m_height))
+    if (!m_picture || m_picture->size != QSize(width(), height()))
         return nullptr;
     return m_picture->pixels.data();
-}
-
-unsigned char *desktop_virtualcapture::capture()
-{
-    const unsigned char *frame = captureForEncoder();
-    if (!frame)
-        return nullptr;
-    m_buffer.resize(size_t(bufferSize()));
-    std::memcpy(m_buffer.data(), frame, m_buffer.size());
-    return m_buffer.data();
-}
-
-unsigned char *desktop_virtualcapture::buffer()
-{
-    return m_buffer.empty() ? nullptr : m_buffer.data();
-}
-
-int desktop_virtualcapture::bufferSize()
-{
-    return m_width * m_height * 4;
 }
 
 void desktop_virtualcapture::setDrawCursor(bool draw)

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "IScreenGrabber.h"
+#include "StreamGrabber.h"
 #include "VirtualMonitorStream.h"
-
-#include <functional>
-#include <vector>
 
 // The extended-screen grabber of a Wayland session: the pictures of the
 // virtual monitor the compositor shows, at the size it had when this
 // grabber was made. A still screen repeats the previous picture after the
 // wait, as the other desktop grabbers do.
-class desktop_virtualcapture : public IScreenGrabber
+class desktop_virtualcapture : public StreamGrabber
 {
 public:
     // How long a capture waits for a new picture.
@@ -18,17 +15,11 @@ public:
 
     explicit desktop_virtualcapture(VirtualMonitorStream::StopCheck stop);
 
-    unsigned char *capture() override;
     // The stream's picture itself, valid until the next call.
     const unsigned char *captureForEncoder() override;
-    unsigned char *buffer() override;
-    int bufferSize() override;
     void setDrawCursor(bool draw) override;
 
 private:
     VirtualMonitorStream::StopCheck m_stop;
     VirtualMonitorStream::Picture m_picture;
-    std::vector<unsigned char> m_buffer;
-    int m_width;
-    int m_height;
 };

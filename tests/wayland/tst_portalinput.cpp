@@ -10,6 +10,7 @@
 #include "PortalInputInjector.h"
 #include "PortalRequest.h"
 #include "PortalScreenCast.h"
+#include "PortalStart.h"
 #include "PortalTouchInjector.h"
 #include "ShareDialogDriver.h"
 
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QTouchDevice>
@@ -41,38 +43,15 @@ const int AppearMs = ShareDialogDriver::AppearMs;
 // What an injected event gets to reach the window.
 const int ArriveMs = 5000;
 
-QString ownerOf(const QString &name)
+// A remote desktop start asking for the devices.
+struct RemoteDesktopStart : PortalStart
 {
-    return QDBusConnection::sessionBus().interface()->serviceOwner(name).value();
-}
-
-// Starts a remote desktop session on a thread of its own, as the engine's
-// video worker will; the test's thread stays free to click.
-class PortalStart
-{
-public:
-    explicit PortalStart(uint devices = PortalScreenCast::AllDevices, int timeoutMs = 60000)
+    explicit RemoteDesktopStart(uint devices = PortalScreenCast::AllDevices, int timeoutMs = 60000)
+        : PortalStart([devices, timeoutMs](PortalScreenCast &cast, const PortalScreenCast::StopCheck &stop) {
+            return cast.startRemoteDesktop(PortalScreenCast::Source::Monitor, devices, QString(), stop, timeoutMs);
+        })
     {
-        m_thread.reset(QThread::create([this, devices, timeoutMs] {
-            m_result = cast.startRemoteDesktop(PortalScreenCast::Source::Monitor, devices, QString(),
-                                               [this] { return stop.load(); }, timeoutMs);
-        }));
-        m_thread->start();
     }
-    ~PortalStart()
-    {
-        stop = true;
-        m_thread->wait();
-    }
-    bool finish(int timeoutMs) { return m_thread->wait(timeoutMs); }
-    PortalScreenCast::Result result() const { return m_result; }
-
-    PortalScreenCast cast;
-    std::atomic<bool> stop{false};
-
-private:
-    std::unique_ptr<QThread> m_thread;
-    PortalScreenCast::Result m_result = PortalScreenCast::Result::Failed;
 };
 
 // A thread standing in for the engine's control thread: the injectors are
@@ -142,7 +121,7 @@ private:
     void needSession();
 
     ShareDialogDriver m_user;
-    std::unique_ptr<PortalStart> m_session;
+    std::unique_ptr<RemoteDesktopStart> m_session;
     PortalScreenCast::InputTarget m_target;
     InputWindow m_window;
     std::unique_ptr<ControlThread> m_control;
@@ -204,7 +183,7 @@ void TestPortalInput::dumpDialog()
         QSKIP("CASTWELL_DUMP_DIR not set");
     const QRect middle(600, 290, 720, 500);
     {
-        PortalStart start;
+        RemoteDesktopStart start;
         const std::optional<RemoteDesktopDialog> dialog = waitForDialog();
         QVERIFY(dialog);
         m_user.screen().copy(middle).save(dir + QStringLiteral("/remote-desktop-off.png"));
@@ -286,10 +265,10 @@ void TestPortalInput::screenCastPersistRefusedOnRemoteDesktop()
 
 void TestPortalInput::stopWhileDialogIsUp()
 {
-    const QString backend = ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+    const QString backend = busNameOwner(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
     QVERIFY(!backend.isEmpty());
     {
-        PortalStart start;
+        RemoteDesktopStart start;
         QVERIFY2(waitForDialog(), "no dialog");
         QElapsedTimer stopped;
         stopped.start();
@@ -302,12 +281,12 @@ void TestPortalInput::stopWhileDialogIsUp()
     }
     QVERIFY2(m_user.waitForNoDialog(), "the dialog stayed");
     QTest::qWait(500);
-    QCOMPARE(ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
+    QCOMPARE(busNameOwner(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
 }
 
 void TestPortalInput::cancelledDialogIsRefusal()
 {
-    PortalStart start;
+    RemoteDesktopStart start;
     const std::optional<RemoteDesktopDialog> dialog = waitForDialog();
     QVERIFY2(dialog, "no dialog");
     QVERIFY(m_user.mutter().click(dialog->cancel));
@@ -326,7 +305,7 @@ void TestPortalInput::cancelledDialogIsRefusal()
 // Share with the switch left off: a screen cast without input devices.
 void TestPortalInput::interactionLeftOffGivesNoDevices()
 {
-    PortalStart start;
+    RemoteDesktopStart start;
     const std::optional<RemoteDesktopDialog> dialog = waitForDialog();
     QVERIFY2(dialog, "no dialog");
     QVERIFY(!dialog->interactionOn);
@@ -348,7 +327,7 @@ void TestPortalInput::answeredDialogGivesDevices()
 {
     QElapsedTimer clock;
     clock.start();
-    m_session = std::make_unique<PortalStart>();
+    m_session = std::make_unique<RemoteDesktopStart>();
     std::optional<RemoteDesktopDialog> dialog = waitForDialog();
     QVERIFY2(dialog, "no dialog");
     qInfo() << "dialog after" << clock.elapsed() << "ms:" << dialog->frame << "switch at" << dialog->interaction
@@ -681,12 +660,19 @@ void TestPortalInput::touchscreenReachesWindow()
         if (s.touches.isEmpty())
             continue;
         QString t = QString::number(int(s.type));
-        most = qMax(most, s.touches.size());
+        // Qt may carry a contact twice in one event, pressed and released
+        // (at 0,0) when it merged two frames: contacts are counted by id.
+        QSet<int> ids;
+        for (const QTouchEvent::TouchPoint &p : s.touches)
+            ids.insert(p.id());
+        most = qMax(most, ids.size());
         for (const QTouchEvent::TouchPoint &p : s.touches) {
             t += QStringLiteral(" [%1 state %2 at %3,%4]").arg(p.id()).arg(int(p.state())).arg(p.pos().x()).arg(p.pos().y());
             first |= at(p.pos(), {660, 430});
             second |= at(p.pos(), {1210, 710});
             dropped |= at(p.pos(), {1300, 700}) || at(p.pos(), {100, 100});
+            if (at(p.pos(), {0, 0}) && p.state() != Qt::TouchPointReleased)
+                dropped = true;
         }
         list << t;
     }

@@ -6,6 +6,7 @@
 #include "ColourWindow.h"
 #include "PipeWireGrabber.h"
 #include "PortalScreenCast.h"
+#include "PortalStart.h"
 #include "ShareDialogDriver.h"
 
 #include <QDBusConnection>
@@ -62,39 +63,15 @@ bool pointerDrawnAt(const QImage &picture, const QPoint &p)
     return false;
 }
 
-// The unique name that owns a bus name now, empty when none does.
-QString ownerOf(const QString &name)
+// A screen cast start with the restore token, if any.
+struct ScreenCastStart : PortalStart
 {
-    return QDBusConnection::sessionBus().interface()->serviceOwner(name).value();
-}
-
-// Starts a portal session on a thread of its own, as the engine's video
-// worker will, so the test's thread is free to click.
-class PortalStart
-{
-public:
-    explicit PortalStart(const QString &token, int timeoutMs = 60000)
+    explicit ScreenCastStart(const QString &token, int timeoutMs = 60000)
+        : PortalStart([token, timeoutMs](PortalScreenCast &cast, const PortalScreenCast::StopCheck &stop) {
+            return cast.start(PortalScreenCast::Source::Monitor, token, stop, timeoutMs);
+        })
     {
-        m_thread.reset(QThread::create([this, token, timeoutMs] {
-            m_result = cast.start(PortalScreenCast::Source::Monitor, token, [this] { return stop.load(); },
-                                  timeoutMs);
-        }));
-        m_thread->start();
     }
-    ~PortalStart()
-    {
-        stop = true;
-        m_thread->wait();
-    }
-    bool finish(int timeoutMs) { return m_thread->wait(timeoutMs); }
-    PortalScreenCast::Result result() const { return m_result; }
-
-    PortalScreenCast cast;
-    std::atomic<bool> stop{false};
-
-private:
-    std::unique_ptr<QThread> m_thread;
-    PortalScreenCast::Result m_result = PortalScreenCast::Result::Failed;
 };
 
 } // namespace
@@ -145,10 +122,10 @@ bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::f
 
 void TestPortalScreenCast::stopWhileDialogIsUp()
 {
-    const QString backend = ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+    const QString backend = busNameOwner(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
     QVERIFY(!backend.isEmpty());
     {
-        PortalStart start{QString()};
+        ScreenCastStart start{QString()};
         QVERIFY2(m_user.waitForDialog(), "no dialog");
         QElapsedTimer stopped;
         stopped.start();
@@ -164,12 +141,12 @@ void TestPortalScreenCast::stopWhileDialogIsUp()
     // well made it crash at once).
     QVERIFY2(m_user.waitForNoDialog(), "the dialog stayed");
     QTest::qWait(500);
-    QCOMPARE(ownerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
+    QCOMPARE(busNameOwner(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")), backend);
 }
 
 void TestPortalScreenCast::cancelledDialogIsRefusal()
 {
-    PortalStart start{QString()};
+    ScreenCastStart start{QString()};
     const std::optional<ShareDialog> dialog = m_user.waitForDialog();
     QVERIFY2(dialog, "no dialog");
     qInfo() << "dialog" << dialog->frame << "cancel at" << dialog->cancel;
@@ -189,7 +166,7 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
 {
     QElapsedTimer clock;
     clock.start();
-    PortalStart start{QString()};
+    ScreenCastStart start{QString()};
     std::optional<ShareDialog> dialog = m_user.waitForDialog();
     QVERIFY2(dialog, "no dialog");
     qInfo() << "dialog after" << clock.elapsed() << "ms:" << dialog->frame << "row at" << dialog->firstRow
@@ -219,16 +196,25 @@ void TestPortalScreenCast::answeredDialogGivesScreenPictures()
     m_window.showFullScreen();
     QVERIFY2(waitForPicture(grabber, showsColours), "the window's colours never came");
     QVERIFY(waitForPicture(m_user.truth(), showsColours));
-    const QImage picture = ShareDialogDriver::pictureOf(grabber);
-    const QImage truth = ShareDialogDriver::pictureOf(m_user.truth());
-    for (int y = 5; y < Screen.height(); y += 97) {
-        for (int x = 3; x < Screen.width(); x += 131) {
-            if (QRect(290, 190, 60, 60).contains(x, y))
-                continue;
-            QVERIFY2(near(picture.pixel(x, y), QColor(truth.pixel(x, y))),
-                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    // The two streams' newest pictures may be a frame apart while the
+    // window settles on a busy machine: they must come to agree everywhere.
+    QString mismatch;
+    const auto agree = [&] {
+        const QImage picture = ShareDialogDriver::pictureOf(grabber);
+        const QImage truth = m_user.screen();
+        for (int y = 5; y < Screen.height(); y += 97) {
+            for (int x = 3; x < Screen.width(); x += 131) {
+                if (QRect(290, 190, 60, 60).contains(x, y))
+                    continue;
+                if (!near(picture.pixel(x, y), QColor(truth.pixel(x, y)))) {
+                    mismatch = QStringLiteral("%1,%2").arg(x).arg(y);
+                    return false;
+                }
+            }
         }
-    }
+        return true;
+    };
+    QVERIFY2(waitForPicture(grabber, [&](const QImage &) { return agree(); }, 5000), qPrintable(mismatch));
 
     // The pointer from the stream's metadata, drawn in and taken out again.
     // Moved once the window is up, which gives it its image: on a busy
@@ -282,7 +268,7 @@ void TestPortalScreenCast::restoreTokenSkipsDialog()
     QElapsedTimer clock;
     clock.start();
     // No click: a dialog would keep Start waiting into the time-out.
-    PortalStart start(m_token, 15000);
+    ScreenCastStart start(m_token, 15000);
     QVERIFY(start.finish(AppearMs));
     qInfo() << "start with the restore token took" << clock.elapsed() << "ms";
     QCOMPARE(start.result(), PortalScreenCast::Result::Started);
