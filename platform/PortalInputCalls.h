@@ -26,7 +26,9 @@ class PortalInputCalls
 public:
     static constexpr int MaxQueued = 512;
     static constexpr int ReplyTimeoutMs = 1000;
-    static constexpr int DrainMs = 1000;
+    // Short: a stop of the cast waits for it, and the releases that matter
+    // there are a few calls the portal answers in milliseconds.
+    static constexpr int DrainMs = 250;
 
     explicit PortalInputCalls(const PortalScreenCast::InputTarget &target);
     ~PortalInputCalls();
