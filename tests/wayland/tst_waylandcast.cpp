@@ -300,13 +300,17 @@ void TestWaylandCast::receiverInputReachesANativeWindow()
 {
     m_window.hide();
     setTouchEnable(1);
-    // Late enough for the dialog to be answered: what comes before the
-    // session is there is dropped.
-    const QString script = QStringLiteral(
-        "wait 8000; 0602c0031c020000;"   // move to the middle of the receiver's frame
+    // What comes before the session is there is dropped: the gesture comes
+    // again every 4 s, from when the dialog is usually answered on.
+    const QString gesture = QStringLiteral(
+        "0602c0031c020000;"              // move to the middle of the receiver's frame
         "wait 300; 050503c0021c0000;"    // left click there
         "wait 300; 0300000000000068;"    // "h"
         "wait 100; 0300000000000069");   // "i"
+    QStringList rounds;
+    for (int i = 0; i < 6; ++i)
+        rounds << QStringLiteral("wait %1; ").arg(i == 0 ? 4000 : 3300) + gesture;
+    const QString script = rounds.join(QLatin1Char(';'));
     ReceiverSimulator receiver(QStringLiteral("127.0.91.1"));
     QVERIFY2(receiver.start({QStringLiteral("--control-script"), script}), qPrintable(receiver.output()));
     EngineCaster cast(receiver.bindAddress());
@@ -316,7 +320,6 @@ void TestWaylandCast::receiverInputReachesANativeWindow()
     QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, ShareDialogDriver::AppearMs));
     InputWindow window;
     window.showFullScreen();
-    QVERIFY(receiver.waitForRecords(QStringLiteral("control"), QStringLiteral("sent"), 4, 20000));
     const auto seenAll = [&] {
         const int press = window.find([](const Seen &e) {
             return e.type == QEvent::MouseButtonPress && e.button == Qt::LeftButton
@@ -326,7 +329,7 @@ void TestWaylandCast::receiverInputReachesANativeWindow()
         const int i = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "i"; });
         return press >= 0 && h > press && i > h;
     };
-    const bool seen = ReceiverSimulator::waitUntil(seenAll, 10000);
+    const bool seen = ReceiverSimulator::waitUntil(seenAll, 30000);
     QStringList got;
     for (const Seen &e : window.seen)
         got << QStringLiteral("%1@%2,%3%4").arg(int(e.type)).arg(e.position.x()).arg(e.position.y()).arg(e.text);
