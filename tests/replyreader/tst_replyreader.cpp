@@ -322,16 +322,20 @@ private slots:
         QElapsedTimer flood;
         flood.start();
         const QStringList during = feed(floodSize);
+        const bool oneWindow = flood.elapsed() < qint64(LogRateLimit::DefaultWindowMs);
         // The bound holds for a flood within one window.
-        if (flood.elapsed() < qint64(LogRateLimit::DefaultWindowMs))
+        if (oneWindow)
             QCOMPARE(during.size(), LogRateLimit::DefaultPerWindow);
         QVERIFY2(during.size() <= LogRateLimit::DefaultPerWindow * (1 + int(flood.elapsed() / 1000)),
                  qPrintable(QString::number(during.size())));
         QTest::qWait(int(LogRateLimit::DefaultWindowMs) + 50);
         const QStringList after = feed(1);
         QCOMPARE(after.size(), 1);
-        QVERIFY2(after.first().contains(QStringLiteral("(%1 more since the last line)").arg(floodSize - during.size())),
-                 qPrintable(after.first()));
+        // A flood that a loaded machine spread over several windows has had
+        // its count told in part by the later windows' lines already.
+        if (oneWindow)
+            QVERIFY2(after.first().contains(QStringLiteral("(%1 more since the last line)").arg(floodSize - during.size())),
+                     qPrintable(after.first()));
     }
 
     void streamWaitsForALateHalfAndDrainLeavesNothing()

@@ -177,7 +177,7 @@ void TestPortalInput::needSession()
 void TestPortalInput::dumpDialog()
 {
     // By hand: pictures of the dialogs (the middle of the screen), to build
-    // and check the locators on (tests/wayland/data, tst_dialoglocator).
+    // and check the locators on (tests/wayland/dialogs, tst_dialoglocator).
     const QString dir = qEnvironmentVariable("CASTWELL_DUMP_DIR");
     if (dir.isEmpty())
         QSKIP("CASTWELL_DUMP_DIR not set");
