@@ -14,6 +14,13 @@
 
 namespace {
 
+// A stop's bound; under AddressSanitizer every step is slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int StopBoundMs = 2000;
+#else
+constexpr int StopBoundMs = 1000;
+#endif
+
 // One engine object on a record aimed at the simulator.
 
 QList<QString> headerNames(const QJsonObject &request)
@@ -283,7 +290,7 @@ private slots:
         stopping.start();
         cast.engine.KSStopStreaming();
         // The reply would take seconds to arrive; the wait must see the stop.
-        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY2(stopping.elapsed() < StopBoundMs, qPrintable(QString::number(stopping.elapsed())));
         QVERIFY(!cast.engine.KSGetStreamingStatus());
         QVERIFY(sim.waitForRequests(QStringLiteral("TEARDOWN"), 1, 3000));
         QCOMPARE(cast.events.codes(), QList<int>({STREAM_STOPPED}));

@@ -35,9 +35,15 @@ const QSize Screen(1920, 1080);
 // H.264 keeps flat colours within a few steps; the compositor's blending
 // adds a few more.
 const int Tolerance = 16;
-// The bounds: the event after a declined dialog, and a stop.
-const int RefusalEventMs = 2000;
-const int StopMs = 1000;
+// The bounds of the event after a declined dialog and of a stop; under
+// AddressSanitizer every step is slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int TimeFactor = 2;
+#else
+constexpr int TimeFactor = 1;
+#endif
+const int RefusalEventMs = 2000 * TimeFactor;
+const int StopMs = 1000 * TimeFactor;
 
 // Points inside the quadrants, away from the middle band and from where
 // the pointer is parked.
