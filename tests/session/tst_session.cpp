@@ -16,7 +16,7 @@ namespace {
 
 // A stop's bound; under AddressSanitizer every step is slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int StopBoundMs = 2000;
+constexpr int StopBoundMs = 3000;
 #else
 constexpr int StopBoundMs = 1000;
 #endif

@@ -38,7 +38,7 @@ const int Tolerance = 16;
 // The bounds of the event after a declined dialog and of a stop; under
 // AddressSanitizer every step is slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int TimeFactor = 2;
+constexpr int TimeFactor = 3;
 #else
 constexpr int TimeFactor = 1;
 #endif
