@@ -181,18 +181,22 @@ void TestCaptureFailure::castEndsWithTheReason()
                 QStringLiteral("30"), QStringLiteral("--verbose")});
     QVERIFY(cast.waitForStarted(5000));
     QByteArray out;
+    QByteArray err;
     const QByteArray expected = "event 7 " + QByteArray::number(failure) + '\n';
     qint64 eventMs = -1;
     while (cast.state() == QProcess::Running && clock.elapsed() < 20000) {
         cast.waitForFinished(20);
         out += cast.readAllStandardOutput();
+        err += cast.readAllStandardError();
         if (eventMs < 0 && out.contains(expected))
             eventMs = clock.elapsed();
     }
     out += cast.readAllStandardOutput();
-    const QString log = QString::fromUtf8(cast.readAllStandardError());
+    err += cast.readAllStandardError();
+    const QString log = QString::fromUtf8(err);
     const QString context = QString::fromUtf8(out) + QStringLiteral("\n--- log\n") + log.right(3000);
-    QVERIFY2(cast.state() == QProcess::NotRunning, "the cast did not end by itself");
+    QVERIFY2(cast.state() == QProcess::NotRunning,
+             qPrintable(QStringLiteral("the cast did not end by itself\n") + context));
     if (eventMs < 0 && out.contains(expected))
         eventMs = clock.elapsed();
     QVERIFY2(eventMs >= 0, qPrintable(context));
