@@ -25,6 +25,22 @@ int failureOf(PortalScreenCast::Result result)
     return -1;
 }
 
+QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
+{
+    switch (result) {
+    case PortalScreenCast::Result::Refused:
+        return QStringLiteral("the user declined the screen cast");
+    case PortalScreenCast::Result::TimedOut:
+        return QStringLiteral("no answer from the screen cast portal within %1 s: %2")
+            .arg(PortalCapture::DialogTimeoutMs / 1000)
+            .arg(portalError);
+    case PortalScreenCast::Result::Unavailable:
+        return QStringLiteral("no screen cast portal: ") + portalError;
+    default:
+        return portalError;
+    }
+}
+
 } // namespace
 
 PortalCapture::~PortalCapture()
@@ -40,14 +56,7 @@ int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const S
         = withInput ? m_cast.startRemoteDesktop(source, PortalScreenCast::AllDevices, token, stop, DialogTimeoutMs)
                     : m_cast.start(source, token, stop, DialogTimeoutMs);
     if (result != PortalScreenCast::Result::Started) {
-        m_error = result == PortalScreenCast::Result::Refused ? QStringLiteral("the user declined the screen cast")
-                  : result == PortalScreenCast::Result::TimedOut
-                      ? QStringLiteral("no answer from the screen cast portal within %1 s: %2")
-                            .arg(DialogTimeoutMs / 1000)
-                            .arg(m_cast.error())
-                  : result == PortalScreenCast::Result::Unavailable
-                      ? QStringLiteral("no screen cast portal: ") + m_cast.error()
-                      : m_cast.error();
+        m_error = reasonOf(result, m_cast.error());
         return failureOf(result);
     }
     // A token is good for one start; the next cast needs the new one.

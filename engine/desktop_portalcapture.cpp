@@ -15,8 +15,8 @@ const unsigned char *desktop_portalcapture::captureForEncoder()
         return nullptr;
     PipeWireGrabber &grabber = m_capture.grabber();
     if (grabber.grab() == PipeWireGrabber::Status::Error) {
+        // The cast ends; the capture's end forgets the pointer.
         m_capture.setEnded();
-        DesktopPointer::clear();
         return nullptr;
     }
     // The pointer worker's positions: only the stream knows them here.
