@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QScreen>
+#include <QStringList>
 #include <QTranslator>
 
 void applyStyle(const QString &name)
@@ -42,14 +43,16 @@ void loadTranslation()
 
 void applyApplicationFont()
 {
+    // The forms ask for the Windows names of the font (in English and in
+    // Chinese) and the toast and the small dialogs for Calibri. All of them
+    // map to the same installed CJK family, so that labels, menus and toasts
+    // are set in one face; a name left without a mapping would fall to
+    // fontconfig's default sans.
+    const QStringList installed{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("WenQuanYi Zen Hei")};
     const QString family = QStringLiteral("Microsoft YaHei");
-    QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                                        QStringLiteral("WenQuanYi Zen Hei")});
-    // The toast and the small dialogs ask for Calibri. Carlito has its metrics;
-    // without it Micro Hei comes close, where the wider default sans would
-    // break the toast's one line in two on a 1366 px screen.
-    QFont::insertSubstitutions(QStringLiteral("Calibri"),
-                               {QStringLiteral("Carlito"), QStringLiteral("WenQuanYi Micro Hei")});
+    for (const QString &asked : {family, QString::fromUtf8("微软雅黑"), QStringLiteral("Calibri")})
+        QFont::insertSubstitutions(asked, installed);
     QApplication::setFont(QFont(family, 10, QFont::Normal, false));
 }
 

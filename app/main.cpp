@@ -42,8 +42,6 @@ void showRunningInstance(QWidget &window)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
-
     CrashHandler::install();
     SingleApplication app(argc, argv, false, SingleApplication::UserOnly, 100);
     QApplication::setQuitOnLastWindowClosed(false);

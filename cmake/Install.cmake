@@ -20,6 +20,9 @@ set_target_properties(${installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${
 set_target_properties(${installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The client under the project's name too.
+file(CREATE_LINK BrivanoClient ${CMAKE_BINARY_DIR}/castwell SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/castwell DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Shared libraries are read, not run.
 install(TARGETS ${installed_libraries} LIBRARY DESTINATION ${CASTWELL_INSTALL_PRIVATE_LIBDIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -8,7 +8,9 @@ endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer build of everything.
 option(CASTWELL_SANITIZE "Build with ASan and UBSan" OFF)
 if(CASTWELL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 after the build type's -O2: the sanitizers' checks are the point of
+  # this build, and -O1 compiles it in far less time.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -25,9 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Programs the client starts: ping for the link quality, ip for the network
 # report in the log, xdg-open for the help document and the log folder; a
-# font with Chinese glyphs for the Chinese texts.
+# font with Chinese glyphs for the Chinese texts; the AAC-ELD encoder, from
+# Debian's non-free component, which the client loads where it is installed
+# and casts without sound otherwise.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "iputils-ping, iproute2, xdg-utils, fonts-wqy-microhei | fonts-noto-cjk")
+  "iputils-ping, iproute2, xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, libfdk-aac2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -1,8 +1,7 @@
 #include "AudioEncoder.h"
 
+#include "FdkAacLibrary.h"
 #include "QsLog.h"
-
-#include <fdk-aac/aacenc_lib.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -20,7 +19,8 @@ namespace {
 constexpr int ResampledCapacitySamples = 2048;
 
 struct EncoderHandleDeleter {
-    void operator()(AACENCODER *handle) const { aacEncClose(&handle); }
+    const FdkAacLibrary *library = nullptr;
+    void operator()(AACENCODER *handle) const { library->close(&handle); }
 };
 struct ResamplerDeleter {
     void operator()(SwrContext *context) const { swr_free(&context); }
@@ -29,6 +29,8 @@ struct ResamplerDeleter {
 } // namespace
 
 struct AudioEncoder {
+    // Null where the library is missing: then nothing is encoded.
+    const FdkAacLibrary *library = nullptr;
     std::unique_ptr<AACENCODER, EncoderHandleDeleter> handle;
     QByteArray config;
     // Resampled 16-bit stereo bytes not yet encoded; grows as needed, so a
@@ -45,7 +47,7 @@ struct AudioEncoder {
 
 namespace {
 
-bool setParameters(HANDLE_AACENCODER handle)
+bool setParameters(const FdkAacLibrary &library, HANDLE_AACENCODER handle)
 {
     const struct {
         AACENC_PARAM parameter;
@@ -63,7 +65,7 @@ bool setParameters(HANDLE_AACENCODER handle)
         {AACENC_AFTERBURNER, 1},
     };
     for (const auto &s : settings) {
-        if (aacEncoder_SetParam(handle, s.parameter, s.value) != AACENC_OK) {
+        if (library.setParam(handle, s.parameter, s.value) != AACENC_OK) {
             QLOG_ERROR() << "AAC encoder refused parameter" << int(s.parameter) << "=" << s.value;
             return false;
         }
@@ -125,7 +127,7 @@ int encodeFrame(AudioEncoder &encoder)
     AACENC_InArgs inArgs = {};
     inArgs.numInSamples = AudioFrameSamples * AudioChannels;
     AACENC_OutArgs outArgs = {};
-    const AACENC_ERROR result = aacEncEncode(encoder.handle.get(), &in, &out, &inArgs, &outArgs);
+    const AACENC_ERROR result = encoder.library->encode(encoder.handle.get(), &in, &out, &inArgs, &outArgs);
     encoder.fifo.erase(encoder.fifo.begin(), encoder.fifo.begin() + AudioFrameBytes);
     return result == AACENC_OK ? outArgs.numOutBytes : 0;
 }
@@ -180,15 +182,19 @@ int sliceSamples(SwrContext *resampler, int rate, int remaining)
 AudioEncoder *openAudioEncoder()
 {
     auto *encoder = new AudioEncoder;
+    const FdkAacLibrary *library = FdkAacLibrary::instance();
+    if (!library)
+        return encoder;
+    encoder->library = library;
     HANDLE_AACENCODER handle = nullptr;
-    if (aacEncOpen(&handle, 0, AudioChannels) != AACENC_OK) {
+    if (library->open(&handle, 0, AudioChannels) != AACENC_OK) {
         QLOG_ERROR() << "AAC encoder unavailable";
         return encoder;
     }
-    encoder->handle.reset(handle);
+    encoder->handle = std::unique_ptr<AACENCODER, EncoderHandleDeleter>(handle, EncoderHandleDeleter{library});
     AACENC_InfoStruct info = {};
-    if (!setParameters(handle) || aacEncEncode(handle, nullptr, nullptr, nullptr, nullptr) != AACENC_OK
-        || aacEncInfo(handle, &info) != AACENC_OK) {
+    if (!setParameters(*library, handle) || library->encode(handle, nullptr, nullptr, nullptr, nullptr) != AACENC_OK
+        || library->info(handle, &info) != AACENC_OK) {
         QLOG_ERROR() << "AAC-ELD encoder did not open";
         encoder->handle.reset();
         return encoder;

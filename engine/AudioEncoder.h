@@ -4,7 +4,8 @@
 
 #include <vector>
 
-// AAC-ELD encoding of captured sound (libfdk-aac): 44100 Hz stereo,
+// AAC-ELD encoding of captured sound (libfdk-aac, loaded at run time where
+// it is installed): 44100 Hz stereo,
 // 192 kbit/s, 480-sample frames, raw access units. Input of any rate and
 // channel count is resampled to 16-bit stereo first. A context is used by
 // one thread at a time.

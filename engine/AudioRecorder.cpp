@@ -64,7 +64,8 @@ bool AudioRecorder::restoreLeftOver(AudioDevices &devices, const QString &stateF
 void AudioRecorder::prepare()
 {
     m_pulse = std::make_unique<PulseMainLoop>();
-    if (!m_pulse->connect(ClientName))
+    m_noServer = !m_pulse->connect(ClientName);
+    if (m_noServer)
         return;
     m_devices = std::make_unique<AudioDevices>(*m_pulse);
     restoreLeftOver(*m_devices, m_stateFile);

@@ -35,6 +35,8 @@ public:
     void run();
     // From any thread.
     void stop();
+    // After run(): no sound server answered, so nothing was captured.
+    bool foundNoServer() const { return m_noServer; }
 
     // The last delivered packet's figures (0 before the first one).
     int packetBytes() const { return m_packetBytes.load(); }
@@ -69,4 +71,5 @@ private:
     std::atomic<int> m_sampleRate{0};
     std::atomic<int> m_channels{0};
     int m_lastSoundSetting = -1;
+    bool m_noServer = false;
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "CaptureStatus.h"
+
+#include <QString>
+
 // Source of frames for the video worker. A grabber is made for one target
 // and one size; the worker replaces it when the size changes.
 class IScreenGrabber
@@ -20,4 +24,10 @@ public:
     // width x height x 4, or 0 when the grabber has no buffer.
     virtual int bufferSize() = 0;
     virtual void setDrawCursor(bool draw) = 0;
+    // What the last capture found. A grabber over a stream the desktop can
+    // end says there that no picture will come again (Ended: the desktop
+    // ended the share; Error: the stream failed); the others stay Ok.
+    virtual CaptureStatus captureStatus() const { return CaptureStatus::Ok; }
+    // Why, after Ended or Error.
+    virtual QString captureEndReason() const { return QString(); }
 };

@@ -20,7 +20,9 @@ enum StreamEvent {
     RECEIVER_REQUESTS_STOP = 6,
     // The screen cannot be captured; the cast ends without a reconnect. The
     // data points to a CaptureFailure.
-    STREAM_CAPTURE_FAILED = 7
+    STREAM_CAPTURE_FAILED = 7,
+    // No sound server answers: the cast goes on without sound. No data.
+    STREAM_NO_SOUND_SERVER = 8
 };
 
 enum CaptureFailure {
@@ -28,7 +30,11 @@ enum CaptureFailure {
     CAPTURE_BLACK_ONLY = 2,       // an Xwayland display: its root shows other programs as black
     CAPTURE_NO_PORTAL = 3,        // a Wayland session without a screen cast portal
     CAPTURE_REFUSED = 4,          // the user declined the portal's request
-    CAPTURE_PORTAL_FAILED = 5     // the portal or its stream failed
+    CAPTURE_PORTAL_FAILED = 5,    // the portal or its stream failed
+    CAPTURE_SHARE_ENDED = 6,      // the desktop ended the share while it was cast (the user's "Stop
+                                  // sharing", the stream's node removed, the portal gone)
+    CAPTURE_NO_VIRTUAL_MONITOR = 7 // the extended screen was chosen, but the desktop shows none (it
+                                   // could not add the virtual monitor, or it has gone)
 };
 
 enum OutAspectRatioMode { ASPECT_KEEP_RATIO = 0, ASPECT_FULL_SCREEN = 1 };

@@ -31,9 +31,7 @@ QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
     case PortalScreenCast::Result::Refused:
         return QStringLiteral("the user declined the screen cast");
     case PortalScreenCast::Result::TimedOut:
-        return QStringLiteral("no answer from the screen cast portal within %1 s: %2")
-            .arg(PortalCapture::DialogTimeoutMs / 1000)
-            .arg(portalError);
+        return QStringLiteral("no answer from the screen cast portal: ") + portalError;
     case PortalScreenCast::Result::Unavailable:
         return QStringLiteral("no screen cast portal: ") + portalError;
     default:
@@ -45,6 +43,8 @@ QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
 
 PortalCapture::~PortalCapture()
 {
+    // The stream's thread tells the pointer until the grabber goes.
+    m_grabber.reset();
     DesktopPointer::clear();
 }
 
@@ -55,6 +55,9 @@ int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const S
     const PortalScreenCast::Result result
         = withInput ? m_cast.startRemoteDesktop(source, PortalScreenCast::AllDevices, token, stop, DialogTimeoutMs)
                     : m_cast.start(source, token, stop, DialogTimeoutMs);
+    // A token the portal refused would fail every later start the same way.
+    if (screen && m_cast.tokenRefused())
+        setScreenCastRestoreToken(QString());
     if (result != PortalScreenCast::Result::Started) {
         m_error = reasonOf(result, m_cast.error());
         return failureOf(result);
@@ -69,6 +72,12 @@ int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const S
         return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
     }
     m_grabber = std::make_unique<PipeWireGrabber>(std::move(remote), m_cast.streams().front().nodeId, stop);
+    m_grabber->setCropped(source == PortalScreenCast::Source::Window);
+    // The pointer worker's positions: only the stream knows them here, and
+    // a move that changes no picture must reach the receiver all the same.
+    m_grabber->setCursorListener([](const StreamCursor &cursor, const QSize &streamSize) {
+        DesktopPointer::put(cursor.isVisible(), cursor.position(), streamSize);
+    });
     if (!m_grabber->start(StreamTimeoutMs)) {
         m_error = QStringLiteral("the screen cast stream did not start");
         return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
@@ -82,7 +91,31 @@ int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const S
     return 0;
 }
 
+CaptureStatus PortalCapture::grab()
+{
+    if (m_status == CaptureStatus::Ended || m_status == CaptureStatus::Error)
+        return m_status;
+    // The session's end is heard on the bus, often before the stream's.
+    const QString closed = m_cast.endReason();
+    if (!closed.isEmpty()) {
+        m_endReason = closed;
+        m_status = CaptureStatus::Ended;
+        return m_status;
+    }
+    m_status = m_grabber->grab();
+    if (m_status == CaptureStatus::Ended)
+        m_endReason = m_grabber->endReason();
+    else if (m_status == CaptureStatus::Error)
+        m_endReason = QStringLiteral("the screen cast stream failed");
+    return m_status;
+}
+
+// A window's stream has the monitor's size and the window as its crop
+// region: the pictures, not the stream, have the size to encode.
 QSize PortalCapture::size() const
 {
-    return m_grabber ? m_grabber->streamSize() : QSize();
+    if (!m_grabber)
+        return QSize();
+    const QSize picture = m_grabber->pixelsSize();
+    return picture.isEmpty() ? m_grabber->streamSize() : picture;
 }

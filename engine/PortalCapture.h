@@ -41,17 +41,22 @@ public:
     // Why open failed, for the log.
     QString error() const { return m_error; }
 
-    // The stream's size now; it follows the screen's.
+    // The size of the stream's pictures: the newest one's (the window's, as
+    // it is resized, for a window), the stream's before the first. Read it
+    // on the thread that grabs.
     QSize size() const;
     PipeWireGrabber &grabber() { return *m_grabber; }
-    // Set once the stream has gone (the user ended the sharing, the
-    // compositor went): no picture comes any more.
-    bool ended() const { return m_ended; }
-    void setEnded() { m_ended = true; }
+    // One grab of the stream, or Ended once the desktop has ended the share
+    // (the session closed, the portal gone, the node removed) and Error once
+    // the stream failed: then no picture comes any more, and endReason()
+    // says why.
+    CaptureStatus grab();
+    QString endReason() const { return m_endReason; }
 
 private:
     PortalScreenCast m_cast;
     std::unique_ptr<PipeWireGrabber> m_grabber;
     QString m_error;
-    bool m_ended = false;
+    CaptureStatus m_status = CaptureStatus::Ok;
+    QString m_endReason;
 };

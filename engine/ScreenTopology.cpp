@@ -26,13 +26,13 @@ const XcbConnection &threadConnection()
     return *connection;
 }
 
-bool extendScreenEnabled()
+} // namespace
+
+bool isExtendedScreenChosen()
 {
     const QSettings settings(settingsFilePath(), QSettings::IniFormat);
     return settings.value(QStringLiteral("extend_screen_enable"), QStringLiteral("0")).toInt() != 0;
 }
-
-} // namespace
 
 bool isDxgiAvailable()
 {
@@ -56,7 +56,7 @@ void setDxgiFailed()
 
 bool isExtendedScreen()
 {
-    return extendScreenEnabled() && hasMultipleMonitors();
+    return isExtendedScreenChosen() && hasMultipleMonitors();
 }
 
 bool hasMultipleMonitors()
@@ -70,7 +70,7 @@ QSize captureSize(WindowHandle window)
     if (!connection.isValid())
         return QSize(0, 0);
     const Monitors monitors(connection);
-    if (extendScreenEnabled() && monitors.count() > 1)
+    if (isExtendedScreenChosen() && monitors.count() > 1)
         return monitors.firstNonPrimary()->geometry.size();
     if (window == connection.screen()->root)
         return monitors.primary()->geometry.size();

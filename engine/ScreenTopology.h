@@ -17,7 +17,10 @@ bool isDxgiAvailable();
 bool dxgiFailed();
 void setDxgiFailed();
 
-// settings.ini extend_screen_enable is not 0 and there is more than one monitor.
+// settings.ini extend_screen_enable is not 0: the user chose the extended
+// screen, whether or not it exists.
+bool isExtendedScreenChosen();
+// Chosen, and there is more than one monitor.
 KSENGINE_EXPORT bool isExtendedScreen();
 KSENGINE_EXPORT bool hasMultipleMonitors();
 

@@ -4,6 +4,7 @@
 #include "PeerText.h"
 #include "QsLog.h"
 #include "ReplyStream.h"
+#include "SessionReplyBook.h"
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
@@ -25,8 +26,17 @@ SessionReplyWait::SessionReplyWait(const char *method, int cseq)
 {
 }
 
-QByteArray SessionReplyWait::run(ReplyStream &replies, QAbstractSocket &socket, int timeoutMs,
+QByteArray SessionReplyWait::run(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
                                  const ReplyReader::StopCheck &stopped)
+{
+    const QByteArray own = read(replies, book, socket, timeoutMs, stopped);
+    if (!m_answered)
+        book.waitEnded(m_cseq);
+    return own;
+}
+
+QByteArray SessionReplyWait::read(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
+                                  const ReplyReader::StopCheck &stopped)
 {
     QElapsedTimer waited;
     waited.start();
@@ -50,6 +60,10 @@ QByteArray SessionReplyWait::run(ReplyStream &replies, QAbstractSocket &socket, 
             return runOut(QStringLiteral("not complete within %1 ms").arg(timeoutMs));
         }
         if (late) {
+            bool numeric = false;
+            const qint64 named = reply.header("CSeq").trimmed().toLongLong(&numeric);
+            if (numeric)
+                book.takeLate(named);
             if (lateLimit.admit(&untold))
                 QLOG_WARN() << "Session reply remainder dropped while waiting for" << m_method << "CSeq"
                             << qUtf8Printable(QStringLiteral("%1: it came after its own wait").arg(m_cseq))
@@ -60,36 +74,51 @@ QByteArray SessionReplyWait::run(ReplyStream &replies, QAbstractSocket &socket, 
             reportSkipped();
             return QByteArray();
         }
-        if (judge(reply) == Verdict::Ours) {
+        if (judge(reply, book, socket) == Verdict::Ours) {
+            m_answered = true;
             reportSkipped();
             return reply.body();
         }
     }
 }
 
-SessionReplyWait::Verdict SessionReplyWait::judge(const ReplyReader &reply)
+SessionReplyWait::Verdict SessionReplyWait::judge(const ReplyReader &reply, SessionReplyBook &book,
+                                                  const QAbstractSocket &socket)
 {
-    // Only a reply that names an earlier request is a late one for it; any
-    // other reply is taken as ours, as the receiver may number its own way.
+    // Only a reply that names an earlier request still waiting is a late one
+    // for it; any other reply is taken as ours, as the receiver may number
+    // its own way. Replies to no request leave the number the only guide: a
+    // lower one is taken for such a reply once one has been seen, or when
+    // more has already come behind it (one reply answers one request).
     const QByteArray cseq = reply.header("CSeq").trimmed();
     bool numeric = false;
     const qint64 named = cseq.toLongLong(&numeric);
     if (numeric && named < m_cseq) {
+        const bool late = book.takeLate(named);
+        if (!late && !book.straysSeen() && socket.bytesAvailable() == 0)
+            return taken(named);
+        if (!late)
+            book.strayReply();
         if (m_skipped++ == 0)
             m_firstSkippedCSeq = cseq;
         m_lastSkippedBody = reply.body();
         return Verdict::Skipped;
     }
+    if (numeric && named != m_cseq)
+        return taken(named);
     quint64 untold = 0;
-    if (numeric && named != m_cseq) {
-        if (otherCSeqLimit.admit(&untold))
-            QLOG_WARN() << "Session reply with CSeq" << named << "taken for" << m_method << "CSeq" << m_cseq
-                        << qUtf8Printable(LogRateLimit::more(untold));
-    } else if (!numeric && reply.hasHeader("CSeq")) {
-        if (otherCSeqLimit.admit(&untold))
-            QLOG_WARN() << "Session reply with a CSeq that is not a number taken for" << m_method << "CSeq" << m_cseq
-                        << PeerText(cseq) << qUtf8Printable(LogRateLimit::more(untold));
-    }
+    if (!numeric && reply.hasHeader("CSeq") && otherCSeqLimit.admit(&untold))
+        QLOG_WARN() << "Session reply with a CSeq that is not a number taken for" << m_method << "CSeq" << m_cseq
+                    << PeerText(cseq) << qUtf8Printable(LogRateLimit::more(untold));
+    return Verdict::Ours;
+}
+
+SessionReplyWait::Verdict SessionReplyWait::taken(qint64 named)
+{
+    quint64 untold = 0;
+    if (otherCSeqLimit.admit(&untold))
+        QLOG_WARN() << "Session reply with CSeq" << named << "taken for" << m_method << "CSeq" << m_cseq
+                    << qUtf8Printable(LogRateLimit::more(untold));
     return Verdict::Ours;
 }
 

@@ -18,8 +18,7 @@ const QSize VirtualMonitorSize(1920, 1080);
 constexpr int PresenceWaitMs = 3000;
 constexpr int PresencePollMs = 50;
 
-enum PendingMessage { NoMessage, NotInjectedMessage, NoVirtualMonitorMessage };
-std::atomic<int> messagePending{NoMessage};
+std::atomic<bool> messagePending{false};
 
 const QString &deviceName()
 {
@@ -70,8 +69,8 @@ int plugInVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology, int w
     case DisplayDriver::Result::Accepted:
         break;
     case DisplayDriver::Result::NotInjected:
-        QLOG_WARN() << "virtual monitor: the display driver is not part of the graphics driver";
-        messagePending = NotInjectedMessage;
+        QLOG_WARN() << "virtual monitor: this display cannot take another monitor";
+        messagePending = true;
         return 0;
     case DisplayDriver::Result::Refused:
         QLOG_WARN() << "virtual monitor: the display driver refused the plug-in";
@@ -81,7 +80,7 @@ int plugInVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology, int w
         // says so instead of casting nothing.
         if (displaySession() == DisplaySession::Wayland) {
             QLOG_WARN() << "virtual monitor: this desktop offers no virtual monitor";
-            messagePending = NoVirtualMonitorMessage;
+            messagePending = true;
         }
         return 0;
     }
@@ -127,14 +126,11 @@ int virtualMonitorPlugOut()
 
 QString takeVirtualMonitorMessage()
 {
-    switch (messagePending.exchange(NoMessage)) {
-    case NotInjectedMessage:
-        // Kept as the driver's makers wrote it, outside the translations.
-        return QString::fromUtf8("驱动未注入到显卡驱动");
-    case NoVirtualMonitorMessage:
-        return QCoreApplication::translate("VirtualMonitor",
-                                           "This desktop cannot add a virtual monitor: the extended screen is not available.");
-    default:
-        return QString();
-    }
+    return messagePending.exchange(false) ? noVirtualMonitorText() : QString();
+}
+
+QString noVirtualMonitorText()
+{
+    return QCoreApplication::translate("VirtualMonitor",
+                                       "This desktop cannot add a virtual monitor: the extended screen is not available.");
 }

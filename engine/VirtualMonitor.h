@@ -15,12 +15,14 @@ extern "C++" KSENGINE_EXPORT int virtualMonitorPlugIn();
 // nothing was plugged in; 0 when there is no display driver.
 extern "C++" KSENGINE_EXPORT int virtualMonitorPlugOut();
 
-// The text the user is to see after a plug-in that the driver refused for
-// not being part of the graphics driver, or on a Wayland desktop that can add
-// no monitor, once; empty otherwise. The plug-in
-// itself shows nothing, as it may run on any thread: the GUI thread shows it
-// (showVirtualMonitorMessage).
+// The text the user is to see after a plug-in on a display that cannot take
+// another monitor (an X screen that cannot grow, a Wayland desktop that can
+// add none), once; empty otherwise. The plug-in itself shows nothing, as it
+// may run on any thread: the GUI thread shows it (showVirtualMonitorMessage).
 extern "C++" KSENGINE_EXPORT QString takeVirtualMonitorMessage();
+// That text, translated: also what a cast of an extended screen that does
+// not exist ends with.
+extern "C++" KSENGINE_EXPORT QString noVirtualMonitorText();
 
 // The work of the functions above over the given backends; the plug-in waits
 // up to waitMs for the new monitor to show up.

@@ -75,6 +75,8 @@ void desktop_audio::doWork()
     if (m_stop.load() == 0) {
         recorder->setCallback(this, &desktop_audio::onPcm);
         recorder->run();
+        if (recorder->foundNoServer())
+            emit soundServerMissing();
     }
 
     m_encoder->stop();

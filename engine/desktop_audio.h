@@ -44,6 +44,10 @@ public:
     static constexpr int PollMs = 20;
     static constexpr int SendBufferBytes = 1024;
 
+signals:
+    // On the worker's thread, once a run ends: no sound server answered.
+    void soundServerMissing();
+
 public slots:
     void doWork();
 

@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "HeartbeatReply.h"
 #include "KSWindowsSDK.h"
-#include "LogRateLimit.h"
 #include "MachineIdentity.h"
 #include "QsLog.h"
 #include "ReplyReader.h"
@@ -16,7 +15,6 @@
 namespace {
 constexpr int SleepMs = 100;
 constexpr qint64 MaxReadBuffer = 64 * 1024;
-LogRateLimit floodLimit;
 } // namespace
 
 desktop_heartbeat::desktop_heartbeat(KSWindowParam *param)
@@ -51,7 +49,7 @@ void desktop_heartbeat::run()
         // Whatever the receiver floods us with waits in the system, not here.
         socket.setReadBufferSize(MaxReadBuffer);
         socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
-        replies = ReplyStream();
+        replies = HeartbeatReplies();
         int failures = 0;
         if (StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
             while (isWorking()) {
@@ -83,34 +81,6 @@ void desktop_heartbeat::pauseAfterFailedConnect()
         QThread::msleep(SleepMs);
 }
 
-int desktop_heartbeat::takeReplies(QTcpSocket &socket, int waitMs, qint64 budgetEnd, int command)
-{
-    QElapsedTimer waited;
-    waited.start();
-    bool ownEnded = waitMs <= 0;
-    while (replies.bytesTaken() < budgetEnd) {
-        const bool late = replies.midReply();
-        const int left = ownEnded ? 0 : int(qMax<qint64>(0, waitMs - waited.elapsed()));
-        const ReplyReader reply = replies.next(socket, left, [this] { return !isWorking(); });
-        if (reply.state() == ReplyReader::Waiting)
-            return command;
-        if (reply.isAborted()) {
-            // Where the next reply begins is unknown now.
-            replies.discard(socket);
-            return command;
-        }
-        if (const int carried = heartbeatCommandForReply(reply.body()))
-            command = carried;
-        ownEnded = ownEnded || !late;
-    }
-    quint64 untold = 0;
-    if (floodLimit.admit(&untold))
-        QLOG_WARN() << "Heartbeat replies over" << ExchangeBudgetBytes << "bytes in one exchange: the rest dropped"
-                    << qUtf8Printable(LogRateLimit::more(untold));
-    replies.discard(socket);
-    return command;
-}
-
 void desktop_heartbeat::act(int command)
 {
     const int event = heartbeatEventForCommand(command);
@@ -127,8 +97,9 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     // the replies one exchange reads, those and the ones that come now, only
     // the last command counts: however many a receiver sends, the caller
     // gets at most one event per heartbeat.
-    const qint64 budgetEnd = replies.bytesTaken() + ExchangeBudgetBytes;
-    int command = takeReplies(socket, 0, budgetEnd, 0);
+    const ReplyReader::StopCheck stopped = [this] { return !isWorking(); };
+    replies.beginExchange();
+    int command = replies.take(socket, 0, 0, stopped);
     const qint64 written = socket.write(buildRequest(*address, cseq++, machineName(), param->status.load()));
     if (written < 0) {
         QLOG_INFO() << "HeartBeat failed " << socket.errorString();
@@ -140,9 +111,9 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     // hold the worker (and a stop) past it.
     QElapsedTimer waited;
     waited.start();
-    const bool answered = ReplyReader::waitForData(socket, ReplyWaitMs, [this] { return !isWorking(); });
+    const bool answered = ReplyReader::waitForData(socket, ReplyWaitMs, stopped);
     if (answered)
-        command = takeReplies(socket, int(qMax<qint64>(0, ReplyWaitMs - waited.elapsed())), budgetEnd, command);
+        command = replies.take(socket, int(qMax<qint64>(0, ReplyWaitMs - waited.elapsed())), command, stopped);
     act(command);
     return answered ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReplyStream.h"
+#include "HeartbeatReplies.h"
 #include "desktop_thread.h"
 
 #include <QByteArray>
@@ -32,24 +32,16 @@ public:
     static constexpr int ReplyWaitMs = 1000;
     static constexpr int MaxFailures = 6;
     static constexpr int RefusedPauseMs = 500;
-    // Past this much read in one exchange the replies are a flood: the rest
-    // is dropped.
-    static constexpr qint64 ExchangeBudgetBytes = 128 * 1024;
 
 protected:
     void run() override;
 
 private:
     void pauseAfterFailedConnect();
-    // Takes replies off the socket and returns the last command among them,
-    // or `command` when they carry none. Waits up to waitMs, only until a
-    // reply begun by this call has ended; then, and with 0, takes only what
-    // has arrived.
-    int takeReplies(QTcpSocket &socket, int waitMs, qint64 budgetEnd, int command);
     void act(int command);
 
     KSWindowParam *param;
-    ReplyStream replies;
+    HeartbeatReplies replies;
     QString *address = nullptr;
     quint16 cseq = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "CastInputTarget.h"
 #include "Clock.h"
+#include "FramePacer.h"
 #include "DisplaySession.h"
 #include "KSWindowsSDK.h"
 #include "Monitors.h"
@@ -39,7 +40,6 @@ QSize primaryScreenSize()
 
 constexpr int PollMs = 20;
 constexpr int IdleSleepMs = 50;
-constexpr int ShortestSleepMs = 5;
 constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
 // A reason from the portal or the X server stays short in the log.
@@ -143,20 +143,15 @@ void desktop_namager::doWork()
 
 void desktop_namager::streamLoop()
 {
-    const quint32 interval = quint32(m_settings.frameIntervalMs());
-    quint32 lastCapture = 0;
+    FramePacer pacer(qint64(m_settings.frameIntervalMs()) * 1000);
     quint32 lastReinit = 0;
     bool reinitDone = false;
 
     while (m_flags.isWorking()) {
-        const quint32 elapsed = tickCountMs() - lastCapture;
-        if (elapsed < interval && interval - elapsed > quint32(ShortestSleepMs))
-            QThread::msleep(interval - elapsed);
+        const qint64 waitUs = pacer.waitUs(steadyMicros());
+        if (waitUs > 0)
+            QThread::usleep(quint64(waitUs));
 
-        if (m_portal && m_portal->ended()) {
-            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the screen cast stream has ended"));
-            break;
-        }
         if (m_virtualMonitor && !VirtualMonitorStream::instance().isPluggedIn()) {
             captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the virtual monitor has gone"));
             break;
@@ -177,6 +172,12 @@ void desktop_namager::streamLoop()
                     return;
                 QThread::msleep(IdleSleepMs);
             }
+            // A new grabber for an extended screen that has gone would take
+            // the primary one in its place.
+            if (extendedScreenMissing()) {
+                captureFailed(CAPTURE_NO_VIRTUAL_MONITOR, QStringLiteral("the extended screen has gone"));
+                break;
+            }
             QLOG_DEBUG() << "reinit encoder begin";
             m_grabber.reset();
             ScreenCaptureInit();
@@ -191,10 +192,22 @@ void desktop_namager::streamLoop()
 
         const qint64 captureStartUs = m_frameTiming ? steadyMicros() : 0;
         const quint32 captureStart = tickCountMs();
-        lastCapture = captureStart;
         m_grabber->setDrawCursor(m_drawCursor.load());
         const unsigned char *frame = m_grabber->captureForEncoder();
+        // Paced on when the picture came, not on when the wait for it began.
+        pacer.grabbed(steadyMicros());
         if (!frame) {
+            // Nothing will come again: the last picture is not sent on.
+            const CaptureStatus status = m_grabber->captureStatus();
+            if (status == CaptureStatus::Ended) {
+                captureFailed(CAPTURE_SHARE_ENDED, QStringLiteral("the desktop ended the share: ")
+                                                       + m_grabber->captureEndReason());
+                break;
+            }
+            if (status == CaptureStatus::Error) {
+                captureFailed(CAPTURE_PORTAL_FAILED, m_grabber->captureEndReason());
+                break;
+            }
             if (m_grabber->bufferSize() == 0) {
                 // Only the desktop grabber failing says the shared-memory path
                 // cannot work; a window grabber without a size is just replaced.
@@ -261,11 +274,12 @@ bool desktop_namager::openCapture()
     const bool desktop = window == desktopWindow();
     const bool wayland = displaySession() == DisplaySession::Wayland;
     // The extended screen of a Wayland session is the compositor's virtual
-    // monitor, whose pictures need no portal.
-    if (wayland && desktop && isExtendedScreen()) {
+    // monitor, whose pictures need no portal; without it there is no
+    // extended screen, and the portal would offer the others instead.
+    if (wayland && desktop && isExtendedScreenChosen()) {
         m_virtualMonitor = VirtualMonitorStream::instance().isPluggedIn();
         if (!m_virtualMonitor)
-            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the extended screen has no virtual monitor"));
+            captureFailed(CAPTURE_NO_VIRTUAL_MONITOR, QStringLiteral("the extended screen has no virtual monitor"));
         return m_virtualMonitor;
     }
     if (wayland && (desktop || window == PortalPickedWindow)) {
@@ -295,7 +309,21 @@ bool desktop_namager::openCapture()
         captureFailed(CAPTURE_BLACK_ONLY, check.reason);
         return false;
     }
+    if (extendedScreenMissing()) {
+        captureFailed(CAPTURE_NO_VIRTUAL_MONITOR,
+                      QStringLiteral("the extended screen does not exist: the display shows one monitor"));
+        return false;
+    }
     return true;
+}
+
+// The extended screen chosen for an X11 desktop cast, where the display
+// shows no second monitor (one that cannot grow took no virtual monitor):
+// the grabbers would cast the primary screen instead.
+bool desktop_namager::extendedScreenMissing() const
+{
+    return !m_portal && !m_virtualMonitor && m_window.load() == desktopWindow() && isExtendedScreenChosen()
+        && !hasMultipleMonitors();
 }
 
 void desktop_namager::captureFailed(int failure, const QString &why)

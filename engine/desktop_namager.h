@@ -68,6 +68,7 @@ public slots:
 private:
     void streamLoop();
     bool openCapture();
+    bool extendedScreenMissing() const;
     void captureFailed(int failure, const QString &why);
     QSize frameSize() const;
     void ScreenCaptureInit();

@@ -1,6 +1,5 @@
 #include "desktop_portalcapture.h"
 
-#include "DesktopPointer.h"
 #include "PortalCapture.h"
 
 desktop_portalcapture::desktop_portalcapture(PortalCapture &capture)
@@ -11,22 +10,21 @@ desktop_portalcapture::desktop_portalcapture(PortalCapture &capture)
 
 const unsigned char *desktop_portalcapture::captureForEncoder()
 {
-    if (m_capture.ended())
+    m_status = m_capture.grab();
+    // The cast ends; the capture's end forgets the pointer.
+    if (m_status == CaptureStatus::Ended || m_status == CaptureStatus::Error)
         return nullptr;
     PipeWireGrabber &grabber = m_capture.grabber();
-    if (grabber.grab() == PipeWireGrabber::Status::Error) {
-        // The cast ends; the capture's end forgets the pointer.
-        m_capture.setEnded();
-        return nullptr;
-    }
-    // The pointer worker's positions: only the stream knows them here.
-    const StreamCursor &cursor = grabber.cursor();
-    DesktopPointer::put(cursor.isVisible(), cursor.position(), QSize(width(), height()));
     // A time-out leaves the previous picture, which is sent again; a picture
     // of another size waits for the grabber of that size.
     if (grabber.pixelsSize() != QSize(width(), height()))
         return nullptr;
     return grabber.pixels();
+}
+
+QString desktop_portalcapture::captureEndReason() const
+{
+    return m_capture.endReason();
 }
 
 void desktop_portalcapture::setDrawCursor(bool draw)

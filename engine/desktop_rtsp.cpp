@@ -105,6 +105,7 @@ void desktop_rtsp::doWork()
         socket->setReadBufferSize(MaxReadBuffer);
         socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
         replies = ReplyStream();
+        replyBook = SessionReplyBook();
         if (StoppableConnect::wait(*socket, ConnectTimeoutMs, [this] { return !flags.stopRequested(); })) {
             startMirror();
             keepAliveFailures = 0;
@@ -242,6 +243,10 @@ void desktop_rtsp::startMirror()
     // A value beyond the UDP port range names no port.
     if (dataPort > 0 && dataPort <= 65535) {
         audio = new desktop_audio(address, dataPort);
+        // Raised from the audio thread, as the heartbeat raises its events
+        // from its own.
+        connect(audio, &desktop_audio::soundServerMissing, this, [this] { raise(STREAM_NO_SOUND_SERVER, nullptr); },
+                Qt::DirectConnection);
         audio->start();
     }
 
@@ -306,7 +311,8 @@ void desktop_rtsp::writeSetupRequest(const QByteArray &head, const QByteArray &b
 {
     // A reply that came late for the previous request must not be read as
     // the reply to this one.
-    replies.dropArrived(*socket, SessionReplyWait::BudgetBytes);
+    replies.dropArrived(*socket, SessionReplyWait::BudgetBytes,
+                        [this](const ReplyReader &reply) { replyBook.dropped(reply); });
     writeRequest(head, body);
 }
 
@@ -317,7 +323,7 @@ std::function<bool()> desktop_rtsp::stopCheck() const
 
 QByteArray desktop_rtsp::readReplyFor(const char *method, int cseq)
 {
-    return SessionReplyWait(method, cseq).run(replies, *socket, ReplyTimeoutMs, stopCheck());
+    return SessionReplyWait(method, cseq).run(replies, replyBook, *socket, ReplyTimeoutMs, stopCheck());
 }
 
 void desktop_rtsp::sendRequestSetupWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReplyStream.h"
+#include "SessionReplyBook.h"
 #include "WorkerFlags.h"
 
 #include <QMutex>
@@ -74,8 +75,9 @@ private:
     std::function<bool()> stopCheck() const;
 
     QTcpSocket *socket = nullptr;
-    // The replies on socket.
+    // The replies on socket, and what they have shown of the receiver.
     ReplyStream replies;
+    SessionReplyBook replyBook;
     desktop_namager *video = nullptr;
     desktop_audio *audio = nullptr;
     desktop_mouse *mouse = nullptr;

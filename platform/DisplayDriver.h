@@ -16,7 +16,8 @@ public:
         Accepted,
         Missing,     // no driver on this display
         Refused,     // the driver turned the request down
-        NotInjected, // refused: the driver could not join the graphics driver
+        NotInjected, // refused: the display cannot take another monitor (an X
+                     // screen that cannot grow, a server that will not add it)
     };
 
     virtual ~DisplayDriver() = default;

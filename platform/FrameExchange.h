@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PictureCopy.h"
 #include "StreamCursor.h"
 
+#include <QRect>
 #include <QSize>
 
 #include <condition_variable>
@@ -11,46 +13,83 @@
 #include <vector>
 
 // What a stream's thread hands to the thread that takes its pictures: the
-// newest picture (one buffer: a picture not yet taken is overwritten by the
-// next), the pointer as the stream last described it, the size the stream
-// agreed on and whether it has failed. Waits run in steps of at most StepMs
-// that ask the stop check.
+// newest picture, the pointer as the stream last described it, the size the
+// stream agreed on and whether it has ended or failed.
+//
+// A picture stays in the stream's buffer until it is taken: the stream's
+// thread copies nothing, a picture replaced before it was taken is never
+// copied, and the taker copies the one it takes once, on its own thread.
+// The buffer of the picture taken last stays out of the stream until the
+// next one is taken, so that it can be copied again. The stream takes a
+// buffer back for good only through forget, which waits while the taker
+// copies from it. Waits run in steps of at most StepMs that ask the stop
+// check.
 class FrameExchange
 {
 public:
     static constexpr int StepMs = 100;
     using StopCheck = std::function<bool()>;
-    enum class Wait { Changed, TimedOut, Stopped, Failed };
+    enum class Wait { Changed, TimedOut, Stopped, Ended, Failed };
+    // One of the stream's buffers; the exchange never looks into it.
+    using Buffer = void *;
+    // A picture in one of the stream's buffers and the part of it to take,
+    // which fits the buffer (pictureFits).
+    struct Picture {
+        Buffer buffer = nullptr;
+        PictureSource source;
+        QRect area;
+    };
 
-    // Stream thread. write fills the buffer: size.width() x 4 bytes a row.
-    void putPicture(const QSize &size, const std::function<void(unsigned char *)> &write);
+    // Stream thread. The newest picture: its buffer is the exchange's until
+    // it comes out of returned() or goes through forget(). Returns the
+    // buffer of the picture it replaces, never taken, for the stream to have
+    // back at once; null when there was none.
+    Buffer putPicture(const Picture &picture);
+    // The buffers the taker is done with, for the stream to have back.
+    std::vector<Buffer> returned();
+    // The stream takes the buffer back for good (new buffers, the stream's
+    // end): waits while the taker copies from it, then forgets it.
+    void forget(Buffer buffer);
     void putCursor(const StreamCursor &cursor);
     void setFormat(const QSize &size);
     void setFailed();
+    // The producer ended the stream for good; why is a literal text. The
+    // first end is kept; a failure goes before it.
+    void setEnded(const char *why);
 
     // Taking thread. Waits until the stream has agreed on a size.
     Wait waitForFormat(QSize *size, int timeoutMs, const StopCheck &stop);
-    // Waits for a picture or a pointer change not yet taken. On Changed a
-    // new picture is swapped into *picture and *size (*newPicture says
-    // whether there was one) and the pointer copied into *cursor.
+    // Waits for a picture not yet taken, or for a pointer change when the
+    // pointer is drawn into the pictures (pointerDrawn): a pointer that only
+    // moves beside the picture makes no new picture to encode. On Changed a
+    // new picture is copied into *picture (B, G, R and an opaque fourth
+    // byte, rows of size->width() x 4 bytes) and *size, and *newPicture says
+    // whether there was one. The pointer is copied into *cursor whenever it
+    // changed, whatever the wait's end.
     Wait take(std::vector<unsigned char> *picture, QSize *size, bool *newPicture, StreamCursor *cursor,
-              int timeoutMs, const StopCheck &stop);
+              bool pointerDrawn, int timeoutMs, const StopCheck &stop);
     QSize format() const;
+    // Why the stream ended; null while it has not.
+    const char *endReason() const;
     // Pictures the stream has delivered so far.
     uint64_t picturesPut() const;
 
 private:
     Wait waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &ready, int timeoutMs,
                    const StopCheck &stop);
+    // Copies the held picture with the lock let go; forget waits meanwhile.
+    bool copyHeld(std::unique_lock<std::mutex> &lock, std::vector<unsigned char> *picture, QSize *size);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<unsigned char> m_picture;
-    QSize m_pictureSize;
-    bool m_pictureNew = false;
+    Picture m_pending;
+    Picture m_held;
+    bool m_copying = false;
+    std::vector<Buffer> m_returned;
     StreamCursor m_cursor;
     bool m_cursorNew = false;
     QSize m_format;
     bool m_failed = false;
+    const char *m_ended = nullptr;
     uint64_t m_pictures = 0;
 };

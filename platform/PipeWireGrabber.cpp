@@ -1,10 +1,13 @@
 #include "PipeWireGrabber.h"
 
+#include "BufferPicture.h"
 #include "PipeWireParams.h"
 #include "QsLog.h"
 
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
+
+#include <optional>
 
 namespace {
 
@@ -20,6 +23,7 @@ const pw_stream_events *PipeWireGrabber::streamEvents()
         e.state_changed = &PipeWireGrabber::onStateChanged;
         e.param_changed = &PipeWireGrabber::onParamChanged;
         e.process = &PipeWireGrabber::onProcess;
+        e.remove_buffer = &PipeWireGrabber::onRemoveBuffer;
         return e;
     }();
     return &events;
@@ -31,6 +35,17 @@ const pw_core_events *PipeWireGrabber::coreEvents()
         pw_core_events e{};
         e.version = PW_VERSION_CORE_EVENTS;
         e.error = &PipeWireGrabber::onCoreError;
+        return e;
+    }();
+    return &events;
+}
+
+const pw_registry_events *PipeWireGrabber::registryEvents()
+{
+    static const pw_registry_events events = [] {
+        pw_registry_events e{};
+        e.version = PW_VERSION_REGISTRY_EVENTS;
+        e.global_remove = &PipeWireGrabber::onGlobalRemoved;
         return e;
     }();
     return &events;
@@ -51,6 +66,10 @@ PipeWireGrabber::~PipeWireGrabber()
         spa_hook_remove(&m_streamListener);
         pw_stream_destroy(m_stream);
     }
+    if (m_registry) {
+        spa_hook_remove(&m_registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy *>(m_registry));
+    }
     if (m_coreListening)
         spa_hook_remove(&m_coreListener);
 }
@@ -67,6 +86,11 @@ bool PipeWireGrabber::start(int timeoutMs)
         PipeWireLoop::Lock lock(m_pipewire);
         pw_core_add_listener(m_pipewire.core(), &m_coreListener, coreEvents(), this);
         m_coreListening = true;
+        // A node that goes (the compositor ended the cast) leaves the stream
+        // paused, not failed: only the registry says it is gone.
+        m_registry = pw_core_get_registry(m_pipewire.core(), PW_VERSION_REGISTRY, 0);
+        if (m_registry)
+            pw_registry_add_listener(m_registry, &m_registryListener, registryEvents(), this);
         pw_properties *properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                       PW_KEY_MEDIA_ROLE, "Screen", nullptr);
         m_stream = pw_stream_new(m_pipewire.core(), "castwell-screen", properties);
@@ -107,10 +131,12 @@ void PipeWireGrabber::onStateChanged(void *self, pw_stream_state, pw_stream_stat
         grabber->m_exchange.setFailed();
         break;
     case PW_STREAM_STATE_UNCONNECTED:
-        // The node went away (the session ended) after we were on it.
+        // Disconnected from the node after we were on it: nothing comes again.
         if (grabber->m_wasConnected)
-            grabber->m_exchange.setFailed();
+            grabber->m_exchange.setEnded("the stream was disconnected from its node");
         break;
+    // Paused is also where a stream waits while the session manager
+    // restarts and links it again.
     case PW_STREAM_STATE_PAUSED:
     case PW_STREAM_STATE_STREAMING:
         grabber->m_wasConnected = true;
@@ -126,6 +152,15 @@ void PipeWireGrabber::onCoreError(void *self, uint32_t id, int, int res, const c
         return;
     QLOG_WARN() << "PipeWire: server error" << res << (message ? message : "");
     static_cast<PipeWireGrabber *>(self)->m_exchange.setFailed();
+}
+
+void PipeWireGrabber::onGlobalRemoved(void *self, uint32_t id)
+{
+    auto *grabber = static_cast<PipeWireGrabber *>(self);
+    if (id != grabber->m_node)
+        return;
+    QLOG_INFO() << "PipeWire: node" << id << "was removed";
+    grabber->m_exchange.setEnded("the stream's node was removed");
 }
 
 void PipeWireGrabber::onParamChanged(void *self, uint32_t id, const spa_pod *param)
@@ -173,31 +208,50 @@ void PipeWireGrabber::formatChanged(const spa_pod *param)
     m_exchange.setFormat(m_streamSize);
 }
 
-// Only the newest picture is worth a copy; the pointer is read from every
-// buffer, since a new pointer image comes once and may sit in an older one.
+// Only the newest picture is offered to the taker, which copies it if it
+// takes it; the pointer is read from every buffer, since a new pointer image
+// comes once and may sit in an older one.
 void PipeWireGrabber::onProcess(void *self)
 {
     auto *grabber = static_cast<PipeWireGrabber *>(self);
+    // What the taker is done with goes back first: the compositor drops a
+    // picture it finds no free buffer for.
+    for (FrameExchange::Buffer done : grabber->m_exchange.returned())
+        pw_stream_queue_buffer(grabber->m_stream, static_cast<pw_buffer *>(done));
     pw_buffer *newest = nullptr;
+    std::optional<BufferPicture> picture;
     bool cursorChanged = false;
     while (pw_buffer *buffer = pw_stream_dequeue_buffer(grabber->m_stream)) {
         cursorChanged |= grabber->readCursor(buffer->buffer);
-        const spa_chunk *chunk = buffer->buffer->n_datas > 0 ? buffer->buffer->datas[0].chunk : nullptr;
-        // A buffer without picture data brings only a pointer change.
-        if (chunk && chunk->size > 0 && !(chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) {
+        // A buffer without a picture brings only a pointer change, or nothing.
+        std::optional<BufferPicture> found =
+            BufferPicture::of(*buffer->buffer, grabber->m_streamSize, grabber->m_order, grabber->m_cropped);
+        if (found) {
             if (newest)
                 pw_stream_queue_buffer(grabber->m_stream, newest);
             newest = buffer;
+            picture = found;
         } else {
             pw_stream_queue_buffer(grabber->m_stream, buffer);
         }
     }
-    if (cursorChanged)
+    if (cursorChanged) {
         grabber->m_exchange.putCursor(grabber->m_streamCursor);
-    if (newest) {
-        grabber->readPicture(newest->buffer);
-        pw_stream_queue_buffer(grabber->m_stream, newest);
+        if (grabber->m_cursorListener)
+            grabber->m_cursorListener(grabber->m_streamCursor, grabber->m_streamSize);
     }
+    if (!newest)
+        return;
+    const FrameExchange::Picture offered{newest, picture->source, picture->area};
+    if (FrameExchange::Buffer replaced = grabber->m_exchange.putPicture(offered))
+        pw_stream_queue_buffer(grabber->m_stream, static_cast<pw_buffer *>(replaced));
+}
+
+// New buffers (a new format) or the stream's end: the memory goes when this
+// returns, so the taker must be done with it.
+void PipeWireGrabber::onRemoveBuffer(void *self, pw_buffer *buffer)
+{
+    static_cast<PipeWireGrabber *>(self)->m_exchange.forget(buffer);
 }
 
 bool PipeWireGrabber::readCursor(spa_buffer *buffer)
@@ -208,39 +262,6 @@ bool PipeWireGrabber::readCursor(spa_buffer *buffer)
     return m_streamCursor.update(*static_cast<const spa_meta_cursor *>(meta->data), meta->size);
 }
 
-bool PipeWireGrabber::readPicture(spa_buffer *buffer)
-{
-    const auto *header =
-        static_cast<const spa_meta_header *>(spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED))
-        return false;
-    const spa_data &data = buffer->datas[0];
-    if (!data.data || data.maxsize == 0 || m_streamSize.isEmpty())
-        return false;
-    PictureSource source;
-    source.data = static_cast<const unsigned char *>(data.data);
-    source.bytes = data.maxsize;
-    source.offset = data.chunk->offset % data.maxsize;
-    source.stride = data.chunk->stride;
-    source.width = m_streamSize.width();
-    source.height = m_streamSize.height();
-    source.order = m_order;
-    if (source.stride <= 0)
-        source.stride = source.width * 4;
-
-    QRect crop;
-    const auto *region =
-        static_cast<const spa_meta_region *>(spa_buffer_find_meta_data(buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
-    if (region && spa_meta_region_is_valid(region))
-        crop = QRect(region->region.position.x, region->region.position.y, int(region->region.size.width),
-                     int(region->region.size.height));
-    const QRect area = pictureArea(source, crop);
-    if (!pictureFits(source, area))
-        return false;
-    m_exchange.putPicture(area.size(), [&](unsigned char *dest) { copyPicture(source, area, dest); });
-    return true;
-}
-
 PipeWireGrabber::Status PipeWireGrabber::grab()
 {
     if (!m_started)
@@ -248,23 +269,63 @@ PipeWireGrabber::Status PipeWireGrabber::grab()
     if (!m_drawCursor)
         m_overlay.restore(m_picture.data(), m_pictureSize);
     bool newPicture = false;
-    switch (m_exchange.take(&m_picture, &m_pictureSize, &newPicture, &m_cursor, WaitMs, m_stop)) {
+    switch (m_exchange.take(&m_picture, &m_pictureSize, &newPicture, &m_cursor, m_drawCursor, WaitMs, m_stop)) {
     case FrameExchange::Wait::Changed:
         break;
     case FrameExchange::Wait::TimedOut:
     case FrameExchange::Wait::Stopped:
         return Status::Timeout;
+    case FrameExchange::Wait::Ended:
+        return Status::Ended;
     case FrameExchange::Wait::Failed:
         return Status::Error;
     }
-    if (newPicture)
+    if (newPicture) {
         m_overlay.forget();
-    if (m_drawCursor)
+        m_pictureGone = false;
+        requeueReturned();
+    }
+    if (m_drawCursor) {
+        // A picture handed away leaves none to draw the pointer on until
+        // the next one comes.
+        if (m_pictureGone)
+            return Status::Timeout;
         m_overlay.paint(m_picture.data(), m_pictureSize, m_cursor);
+    }
     return Status::Ok;
+}
+
+// The buffer copied goes back to the stream at once, not at the stream's
+// next picture: the compositor chooses how many buffers a stream has, and
+// with two, one pending and one copied, it has none left to draw the next
+// picture in, so no next picture would come to give them back.
+void PipeWireGrabber::requeueReturned()
+{
+    PipeWireLoop::Lock lock(m_pipewire);
+    for (FrameExchange::Buffer done : m_exchange.returned())
+        pw_stream_queue_buffer(m_stream, static_cast<pw_buffer *>(done));
+}
+
+void PipeWireGrabber::swapPixels(std::vector<unsigned char> *pixels)
+{
+    // Drawn in, a pointer that moves is drawn again on this picture: it
+    // stays here, and the taker gets a copy.
+    if (m_drawCursor) {
+        *pixels = m_picture;
+        return;
+    }
+    m_picture.swap(*pixels);
+    m_overlay.forget();
+    m_pictureGone = true;
+}
+
+QString PipeWireGrabber::endReason() const
+{
+    const char *why = m_exchange.endReason();
+    return why ? QString::fromLatin1(why) : QString();
 }
 
 const unsigned char *PipeWireGrabber::pixels() const
 {
-    return m_pictureSize.isEmpty() ? nullptr : m_picture.data();
+    return m_pictureSize.isEmpty() || m_pictureGone ? nullptr : m_picture.data();
 }

@@ -11,8 +11,12 @@
 
 namespace {
 
-// Frames are kept only as the newest one; a handful in flight is plenty.
-constexpr int BuffersDefault = 4;
+// Frames are kept only as the newest one, but the compositor drops a frame
+// for which it finds no free buffer and never sends it again: with four, a
+// reading thread held up on a loaded machine left mutter 43 without one (32
+// frames dropped in one run, the last change of a still screen among them),
+// with sixteen none was. Eight: 64 MB of shared memory at 1920x1080.
+constexpr int BuffersDefault = 8;
 constexpr int BuffersMin = 2;
 constexpr int BuffersMax = 16;
 constexpr int MaxSide = 16384;

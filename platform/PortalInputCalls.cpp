@@ -11,9 +11,11 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -25,6 +27,8 @@ const QString RemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.Re
 class PortalInputCalls::Sender
 {
 public:
+    enum class Kind { Move, Other, Press, Release, Pause };
+
     Sender()
     {
         m_thread.setObjectName(QStringLiteral("portal input"));
@@ -36,12 +40,15 @@ public:
     ~Sender()
     {
         {
-            // What is queued (the releases of releaseAll, say) still goes out.
+            // The releases of what the desktop holds still go out; what it
+            // has not seen yet is gone.
             QMutexLocker lock(&m_mutex);
+            keepOnlyOwedReleases();
             const QDeadlineTimer deadline(DrainMs);
-            while ((m_inFlight || !m_queue.empty()) && !deadline.hasExpired())
+            while ((m_inFlight || !m_queue.empty() || !m_waitingMoves.empty()) && !deadline.hasExpired())
                 m_idle.wait(&m_mutex, deadline);
             m_queue.clear();
+            m_waitingMoves.clear();
             m_closing = true;
         }
         m_thread.quit();
@@ -50,25 +57,47 @@ public:
         m_context.reset();
     }
 
-    void post(QDBusMessage message, int coalesceKey)
+    // False when the call was dropped. key: the coalescing key of a move,
+    // the one a press and its release share.
+    bool post(QDBusMessage message, Kind kind, quint64 key)
     {
         QMutexLocker lock(&m_mutex);
         if (m_closing)
-            return;
-        if (coalesceKey != 0 && !m_queue.empty() && m_queue.back().coalesceKey == coalesceKey) {
-            m_queue.back().message = std::move(message);
-            return;
+            return false;
+        switch (kind) {
+        case Kind::Move:
+            if (!m_queue.empty() && m_queue.back().kind == Kind::Move && m_queue.back().key == key) {
+                m_queue.back().message = std::move(message);
+                return true;
+            }
+            if (!hasRoom(1)) {
+                // The newest position of each key waits for room; older ones are gone.
+                m_waitingMoves[key] = std::move(message);
+                return true;
+            }
+            break;
+        case Kind::Other:
+            if (!hasRoom(1 + m_waitingMoves.size()))
+                return refuse();
+            break;
+        case Kind::Press:
+            // The press, the moves that must come before it, and its release.
+            if (!hasRoom(2 + m_waitingMoves.size()))
+                return refuse();
+            ++m_owedReleases;
+            break;
+        case Kind::Release:
+            if (m_owedReleases > 0)
+                --m_owedReleases;
+            break;
+        case Kind::Pause:
+            break;
         }
-        if (int(m_queue.size()) >= MaxQueued) {
-            if (m_dropped++ == 0)
-                QLOG_WARN() << "Portal input: the portal falls behind, input dropped";
-            return;
-        }
-        m_queue.push_back({std::move(message), coalesceKey});
-        if (!m_inFlight) {
-            m_inFlight = true;
-            QMetaObject::invokeMethod(m_context.get(), [this] { sendNext(); }, Qt::QueuedConnection);
-        }
+        // Where the pointer or a contact went comes before what happens there.
+        queueWaitingMoves();
+        m_queue.push_back({std::move(message), kind, key});
+        wake();
+        return true;
     }
 
     quint64 dropped() const
@@ -81,8 +110,55 @@ private:
     struct Call
     {
         QDBusMessage message;
-        int coalesceKey = 0;
+        Kind kind = Kind::Other;
+        quint64 key = 0;
     };
+
+    // With m_mutex held. The releases owed to queued presses count as taken.
+    bool hasRoom(size_t calls) const { return m_queue.size() + m_owedReleases + calls <= size_t(MaxQueued); }
+
+    bool refuse()
+    {
+        if (m_dropped++ == 0)
+            QLOG_WARN() << "Portal input: the portal falls behind, input dropped";
+        return false;
+    }
+
+    void queueWaitingMoves()
+    {
+        for (auto &move : m_waitingMoves)
+            m_queue.push_back({std::move(move.second), Kind::Move, move.first});
+        m_waitingMoves.clear();
+    }
+
+    // With m_mutex held: the releases whose press went out already.
+    void keepOnlyOwedReleases()
+    {
+        std::deque<Call> owed;
+        std::map<quint64, size_t> queuedPresses;
+        for (Call &call : m_queue) {
+            if (call.kind == Kind::Press) {
+                ++queuedPresses[call.key];
+            } else if (call.kind == Kind::Release) {
+                auto press = queuedPresses.find(call.key);
+                if (press != queuedPresses.end() && press->second > 0)
+                    --press->second;
+                else
+                    owed.push_back(std::move(call));
+            }
+        }
+        m_queue = std::move(owed);
+        m_waitingMoves.clear();
+        m_owedReleases = 0;
+    }
+
+    void wake()
+    {
+        if (m_inFlight)
+            return;
+        m_inFlight = true;
+        QMetaObject::invokeMethod(m_context.get(), [this] { sendNext(); }, Qt::QueuedConnection);
+    }
 
     // On the sending thread, with m_inFlight set.
     void sendNext()
@@ -90,13 +166,21 @@ private:
         QDBusMessage message;
         {
             QMutexLocker lock(&m_mutex);
+            if (m_queue.empty())
+                queueWaitingMoves();
             if (m_queue.empty()) {
                 m_inFlight = false;
                 m_idle.wakeAll();
                 return;
             }
+            const Kind kind = m_queue.front().kind;
+            const quint64 pauseMs = m_queue.front().key;
             message = std::move(m_queue.front().message);
             m_queue.pop_front();
+            if (kind == Kind::Pause) {
+                QTimer::singleShot(int(pauseMs), m_context.get(), [this] { sendNext(); });
+                return;
+            }
         }
         auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, ReplyTimeoutMs), m_context.get());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_context.get(), [this, watcher] {
@@ -111,6 +195,9 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_idle;
     std::deque<Call> m_queue;
+    // Moves that found the queue full, by coalescing key (a handful of keys).
+    std::map<quint64, QDBusMessage> m_waitingMoves;
+    size_t m_owedReleases = 0;
     bool m_inFlight = false;
     bool m_closing = false;
     quint64 m_dropped = 0;
@@ -133,10 +220,8 @@ QPointF PortalInputCalls::streamPoint(const QPoint &root) const
     return QPointF(qBound(0, local.x(), qMax(0, right)), qBound(0, local.y(), qMax(0, bottom)));
 }
 
-void PortalInputCalls::send(const QString &method, const QVariantList &arguments, int coalesceKey)
+QDBusMessage PortalInputCalls::call(const QString &method, const QVariantList &arguments) const
 {
-    if (m_target.session.isEmpty())
-        return;
     QDBusMessage call = QDBusMessage::createMethodCall(PortalRequest::Service, DesktopPath, RemoteDesktopInterface,
                                                        method);
     QVariantList all;
@@ -144,7 +229,34 @@ void PortalInputCalls::send(const QString &method, const QVariantList &arguments
     all << QVariant::fromValue(QDBusObjectPath(m_target.session)) << QVariantMap();
     all << arguments;
     call.setArguments(all);
-    m_sender->post(std::move(call), coalesceKey);
+    return call;
+}
+
+void PortalInputCalls::send(const QString &method, const QVariantList &arguments, int coalesceKey)
+{
+    if (m_target.session.isEmpty())
+        return;
+    m_sender->post(call(method, arguments), coalesceKey != 0 ? Sender::Kind::Move : Sender::Kind::Other,
+                   quint64(coalesceKey));
+}
+
+void PortalInputCalls::pause(int ms)
+{
+    m_sender->post(QDBusMessage(), Sender::Kind::Pause, quint64(qMax(0, ms)));
+}
+
+bool PortalInputCalls::press(const QString &method, const QVariantList &arguments, quint64 key)
+{
+    if (m_target.session.isEmpty())
+        return false;
+    return m_sender->post(call(method, arguments), Sender::Kind::Press, key);
+}
+
+void PortalInputCalls::release(const QString &method, const QVariantList &arguments, quint64 key)
+{
+    if (m_target.session.isEmpty())
+        return;
+    m_sender->post(call(method, arguments), Sender::Kind::Release, key);
 }
 
 quint64 PortalInputCalls::dropped() const

@@ -3,6 +3,7 @@
 namespace {
 
 const QString Motion = QStringLiteral("NotifyPointerMotionAbsolute");
+const QString RelativeMotion = QStringLiteral("NotifyPointerMotion");
 const QString Button = QStringLiteral("NotifyPointerButton");
 const QString AxisDiscrete = QStringLiteral("NotifyPointerAxisDiscrete");
 const QString Keysym = QStringLiteral("NotifyKeyboardKeysym");
@@ -12,6 +13,8 @@ const uint VerticalScroll = 0;
 const quint32 ShiftL = 0xffe1;
 // Queued moves of the pointer that have not gone out yet are replaced by a newer one.
 const int MotionKey = 1;
+// What pairs a press with its release in the queue: buttons apart from keysyms.
+const quint64 ButtonKeys = quint64(1) << 32;
 
 int evdevButton(int button)
 {
@@ -32,13 +35,17 @@ int evdevButton(int button)
 PortalInputInjector::PortalInputInjector(const PortalScreenCast::InputTarget &target)
     : m_calls(target)
 {
-    // mutter 43 let the first key of a remote desktop session's keyboard
-    // reach no window: a tap of Shift goes first, so the receiver's first
-    // key is not the one lost.
-    if (m_calls.has(PortalScreenCast::Keyboard)) {
-        sendKey(ShiftL, true);
+    // mutter 43 lets the first input of a remote desktop session's devices
+    // reach no window, and what follows within about 150 ms neither (the
+    // first nine keys of a burst typed at once after the grant): a tap of
+    // Shift and a pointer motion by nothing go first, and the receiver's
+    // input only WarmUpMs after them.
+    if (m_calls.has(PortalScreenCast::Keyboard) && sendKey(ShiftL, true))
         sendKey(ShiftL, false);
-    }
+    if (m_calls.has(PortalScreenCast::Pointer))
+        m_calls.send(RelativeMotion, {0.0, 0.0});
+    if (isValid())
+        m_calls.pause(WarmUpMs);
 }
 
 PortalInputInjector::~PortalInputInjector()
@@ -59,9 +66,13 @@ void PortalInputInjector::movePointer(const QPoint &root)
     m_calls.send(Motion, {m_calls.target().stream.nodeId, at.x(), at.y()}, MotionKey);
 }
 
-void PortalInputInjector::sendButton(int button, bool down)
+bool PortalInputInjector::sendButton(int button, bool down)
 {
-    m_calls.send(Button, {evdevButton(button), down ? Pressed : Released});
+    const QVariantList arguments{evdevButton(button), down ? Pressed : Released};
+    if (down)
+        return m_calls.press(Button, arguments, ButtonKeys + quint64(button));
+    m_calls.release(Button, arguments, ButtonKeys + quint64(button));
+    return true;
 }
 
 void PortalInputInjector::setButton(int button, bool down)
@@ -76,16 +87,22 @@ void PortalInputInjector::setButton(int button, bool down)
     }
     if (down == m_buttonsDown.contains(button))
         return;
-    sendButton(button, down);
+    // A press the queue refused is not held, and its release goes nowhere.
+    if (!sendButton(button, down))
+        return;
     if (down)
         m_buttonsDown.insert(button);
     else
         m_buttonsDown.remove(button);
 }
 
-void PortalInputInjector::sendKey(quint32 keysym, bool down)
+bool PortalInputInjector::sendKey(quint32 keysym, bool down)
 {
-    m_calls.send(Keysym, {int(keysym), down ? Pressed : Released});
+    const QVariantList arguments{int(keysym), down ? Pressed : Released};
+    if (down)
+        return m_calls.press(Keysym, arguments, keysym);
+    m_calls.release(Keysym, arguments, keysym);
+    return true;
 }
 
 bool PortalInputInjector::setKey(quint32 keysym, bool down)
@@ -94,7 +111,8 @@ bool PortalInputInjector::setKey(quint32 keysym, bool down)
         return false;
     if (down == m_keysDown.contains(keysym))
         return true;
-    sendKey(keysym, down);
+    if (!sendKey(keysym, down))
+        return true;
     if (down)
         m_keysDown.insert(keysym);
     else
@@ -109,8 +127,8 @@ bool PortalInputInjector::typeKeysym(quint32 keysym)
     // A key held through setKey would get a release of its own here.
     if (m_keysDown.contains(keysym))
         return true;
-    sendKey(keysym, true);
-    sendKey(keysym, false);
+    if (sendKey(keysym, true))
+        sendKey(keysym, false);
     return true;
 }
 

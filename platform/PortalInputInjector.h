@@ -16,8 +16,8 @@
 // of PortalInputCalls. Use on one thread at a time (the engine's control
 // thread, say); the PortalScreenCast that started the session may live on
 // another and should outlive the use (input into a closed session is
-// dropped by the portal). A Shift tap goes out first: mutter 43 lost a
-// session's first key.
+// dropped by the portal). A warm-up goes out first: mutter 43 lost a
+// session's first input and what came soon after it.
 class PortalInputInjector : public InputInjector
 {
 public:
@@ -35,16 +35,21 @@ public:
     bool typeKeysym(quint32 keysym) override;
     void releaseAll() override;
 
+    // How long the receiver's first input waits behind the session's warm-up.
+    static constexpr int WarmUpMs = 300;
+
     // evdev codes of linux/input-event-codes.h.
     static constexpr int BtnLeft = 272;
     static constexpr int BtnRight = 273;
     static constexpr int BtnMiddle = 274;
 
 private:
-    void sendButton(int button, bool down);
-    void sendKey(quint32 keysym, bool down);
+    // False for a press the portal's queue refused (it falls behind).
+    bool sendButton(int button, bool down);
+    bool sendKey(quint32 keysym, bool down);
 
     PortalInputCalls m_calls;
+    // What the desktop holds: the presses the queue took, not yet released.
     QSet<int> m_buttonsDown;
     QSet<quint32> m_keysDown;
 };

@@ -10,6 +10,7 @@ namespace {
 
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString RequestPrefix = QStringLiteral("/org/freedesktop/portal/desktop/request/");
+const QString NoReplyError = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
 
 std::atomic<unsigned> s_tokens{0};
 
@@ -70,7 +71,10 @@ void PortalRequest::close()
     m_open = false;
     if (m_abandon == Abandon::LeaveToSession)
         return;
-    m_bus.send(QDBusMessage::createMethodCall(Service, m_path, RequestInterface, QStringLiteral("Close")));
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, m_path, RequestInterface, QStringLiteral("Close"));
+    // A portal that has gone is not started again just to hear it.
+    call.setAutoStartService(false);
+    m_bus.send(call);
 }
 
 void PortalRequest::onResponse(uint response, const QVariantMap &results)
@@ -83,8 +87,12 @@ void PortalRequest::onResponse(uint response, const QVariantMap &results)
     m_results = results;
 }
 
-PortalRequest::Outcome PortalRequest::run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs)
+PortalRequest::Outcome PortalRequest::run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs,
+                                          int replyTimeoutMs)
 {
+    m_replyTimedOut = false;
+    if (replyTimeoutMs < 0 || replyTimeoutMs > timeoutMs)
+        replyTimeoutMs = timeoutMs;
     if (!m_bus.isConnected()) {
         m_error = QStringLiteral("no session bus");
         return Outcome::CallFailed;
@@ -98,13 +106,17 @@ PortalRequest::Outcome PortalRequest::run(const QDBusMessage &call, const DBusWa
     // From here on a dialog may be up, even while the call's reply is awaited.
     m_open = true;
     QDBusMessage reply;
-    const DBusWait::Result sent = DBusWait::call(m_bus, call, stop, timeoutMs, &reply);
+    const DBusWait::Result sent = DBusWait::call(m_bus, call, stop, replyTimeoutMs, &reply);
     if (sent == DBusWait::Result::Stopped) {
         close();
         return Outcome::Stopped;
     }
-    if (sent == DBusWait::Result::TimedOut) {
+    // The bus's own time-out (the same length) may come first, as NoReply.
+    if (sent == DBusWait::Result::TimedOut
+        || (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == NoReplyError)) {
         close();
+        m_replyTimedOut = true;
+        m_error = reply.errorName();
         return Outcome::TimedOut;
     }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

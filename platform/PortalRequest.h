@@ -25,7 +25,7 @@ public:
         Refused,   // response 1: the user cancelled
         Failed,    // response 2 or other: ended some other way
         CallFailed,// the method itself returned an error or no portal answered
-        TimedOut,
+        TimedOut,  // replyTimedOut() says which wait ran out
         Stopped,
     };
 
@@ -45,9 +45,14 @@ public:
 
     // Goes into the call's options as "handle_token".
     QString token() const { return m_token; }
-    // Sends call and waits for the reply and then the Response, all within
-    // timeoutMs; stop may be empty.
-    Outcome run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs);
+    // Sends call and waits for the reply, at most replyTimeoutMs (a negative
+    // one: timeoutMs), and then the Response, all within timeoutMs; stop may
+    // be empty. A portal that is there but lets the call's own time run out
+    // (NoReply) is a time-out, not an absent portal.
+    Outcome run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs, int replyTimeoutMs = -1);
+    // After TimedOut: whether it was the call's reply that did not come (the
+    // portal did not answer), not the Response (the user did not).
+    bool replyTimedOut() const { return m_replyTimedOut; }
     // The Response's results after Success.
     const QVariantMap &results() const { return m_results; }
     // Why the call failed, for the log.
@@ -73,6 +78,7 @@ private:
     bool m_subscribed = false;
     bool m_open = false;
     bool m_answered = false;
+    bool m_replyTimedOut = false;
     uint m_response = 2;
     QVariantMap m_results;
     QString m_error;

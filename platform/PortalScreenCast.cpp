@@ -2,6 +2,7 @@
 
 #include "DBusWait.h"
 #include "PortalRequest.h"
+#include "PortalSessionWatch.h"
 #include "QsLog.h"
 
 #include <QDBusArgument>
@@ -9,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
 
 #include <fcntl.h>
 
@@ -26,6 +28,8 @@ const uint PersistPermanent = 2;
 // A remote desktop session's restore token came with its version 2.
 const uint RemotePersistVersion = 2;
 const int MaxStreamSide = 16384;
+// How long a request whose session has ended still waits for its Response.
+const int EndAnswerGraceMs = 300;
 
 PortalScreenCast::Result resultOf(PortalRequest::Outcome outcome)
 {
@@ -83,10 +87,14 @@ PortalScreenCast::~PortalScreenCast()
 // connection to the bus goes.
 void PortalScreenCast::close()
 {
+    m_watch.reset();
     if (m_session.isEmpty())
         return;
-    m_bus->send(QDBusMessage::createMethodCall(PortalRequest::Service, m_session, SessionInterface,
-                                              QStringLiteral("Close")));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(PortalRequest::Service, m_session, SessionInterface, QStringLiteral("Close"));
+    // A portal that has gone is not started again just to hear it.
+    call.setAutoStartService(false);
+    m_bus->send(call);
     m_session.clear();
     m_sessionOpen = false;
 }
@@ -101,10 +109,15 @@ PortalScreenCast::Result PortalScreenCast::readProperties(const QString &interfa
     QDBusMessage reply;
     const DBusWait::Result wait = DBusWait::call(*m_bus, call, stop, CallTimeoutMs, &reply);
     if (wait != DBusWait::Result::Done) {
-        m_error = QStringLiteral("no answer from the portal");
+        m_error = QStringLiteral("the portal did not answer within %1 s").arg(CallTimeoutMs / 1000);
         return wait == DBusWait::Result::Stopped ? Result::Stopped : Result::TimedOut;
     }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // There, but it let the call's time run out.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            m_error = QStringLiteral("the portal did not answer within %1 s").arg(CallTimeoutMs / 1000);
+            return Result::TimedOut;
+        }
         m_error = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
         return Result::Unavailable;
     }
@@ -142,12 +155,42 @@ PortalScreenCast::Result PortalScreenCast::request(const QString &interface, con
     QVariantList all = arguments;
     all << options;
     call.setArguments(all);
-    const PortalRequest::Outcome outcome = request.run(call, stop, timeoutMs);
-    if (outcome == PortalRequest::Outcome::CallFailed)
-        m_error = method + QStringLiteral(": ") + request.error();
-    else if (outcome != PortalRequest::Outcome::Success)
-        m_error = method + QStringLiteral(" did not succeed");
+    // The portal leaving or closing the session ends the wait as a stop
+    // would; the wait runs this thread's events, which bring the notice. A
+    // declined dialog closes the session too, beside its Response: that
+    // answer, if it comes with the end, is the outcome.
+    QElapsedTimer endedFor;
+    const auto stopOrEnded = [this, &stop, &endedFor] {
+        if (stop && stop())
+            return true;
+        if (!m_watch || m_watch->endReasonSoFar().isEmpty())
+            return false;
+        if (!endedFor.isValid())
+            endedFor.start();
+        return endedFor.elapsed() >= EndAnswerGraceMs;
+    };
+    const PortalRequest::Outcome outcome = request.run(call, stopOrEnded, timeoutMs, CallTimeoutMs);
     *results = request.results();
+    const QString ended = m_watch ? m_watch->endReasonSoFar() : QString();
+    const bool answered = outcome == PortalRequest::Outcome::Success || outcome == PortalRequest::Outcome::Refused
+        || outcome == PortalRequest::Outcome::Failed;
+    if (!answered && !(stop && stop()) && !ended.isEmpty()) {
+        m_error = method + QStringLiteral(": ") + ended;
+        close();
+        return Result::Failed;
+    }
+    if (outcome == PortalRequest::Outcome::CallFailed) {
+        m_error = method + QStringLiteral(": ") + request.error();
+        m_tokenFailed = options.contains(QStringLiteral("restore_token"));
+    } else if (outcome == PortalRequest::Outcome::TimedOut && request.replyTimedOut()) {
+        m_error = QStringLiteral("%1: the portal did not answer within %2 s")
+                      .arg(method)
+                      .arg(qMin(timeoutMs, CallTimeoutMs) / 1000);
+    } else if (outcome == PortalRequest::Outcome::TimedOut) {
+        m_error = QStringLiteral("%1: no response within %2 s").arg(method).arg(timeoutMs / 1000);
+    } else if (outcome != PortalRequest::Outcome::Success) {
+        m_error = method + QStringLiteral(" did not succeed");
+    }
     const Result result = resultOf(outcome);
     if (result == Result::Stopped || result == Result::TimedOut)
         close();
@@ -176,11 +219,33 @@ PortalScreenCast::Result PortalScreenCast::startRemoteDesktop(Source source, uin
     return begin(source, devices & AllDevices, restoreToken, stop, startTimeoutMs);
 }
 
-// devices 0: a plain screen cast session.
+// devices 0: a plain screen cast session. A refused token costs one more
+// try, without it.
 PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, const QString &restoreToken,
                                                  const StopCheck &stop, int startTimeoutMs)
 {
+    m_tokenRefused = false;
+    QString token = restoreToken;
+    if (token.size() > MaxRestoreTokenChars) {
+        QLOG_WARN() << "Screen cast portal: a restore token of" << token.size() << "characters is not passed";
+        m_tokenRefused = true;
+        token.clear();
+    }
+    Result result = beginOnce(source, devices, token, stop, startTimeoutMs);
+    if (m_tokenFailed && !token.isEmpty() && !(stop && stop())) {
+        QLOG_WARN() << "Screen cast portal: the restore token was refused," << m_error.left(300)
+                    << "- asking without it";
+        m_tokenRefused = true;
+        result = beginOnce(source, devices, QString(), stop, startTimeoutMs);
+    }
+    return result;
+}
+
+PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices, const QString &restoreToken,
+                                                     const StopCheck &stop, int startTimeoutMs)
+{
     close();
+    m_tokenFailed = false;
     m_streams.clear();
     m_restoreToken.clear();
     m_error.clear();
@@ -224,14 +289,18 @@ PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, co
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), sessionToken);
     m_session = SessionPrefix + PortalRequest::senderElement(*m_bus) + QLatin1Char('/') + sessionToken;
+    // Before the session exists, so that no notice of its end is missed.
+    m_watch = std::make_unique<PortalSessionWatch>(*m_bus, PortalRequest::Service, m_session);
     result = request(sessionInterface, QStringLiteral("CreateSession"), {}, sessionOptions, stop, CallTimeoutMs,
                      &results);
     if (result != Result::Started)
         return result;
     m_sessionOpen = true;
     const QString handle = pathText(results.value(QStringLiteral("session_handle")));
-    if (!handle.isEmpty())
+    if (!handle.isEmpty() && handle != m_session) {
         m_session = handle;
+        m_watch = std::make_unique<PortalSessionWatch>(*m_bus, PortalRequest::Service, m_session);
+    }
     const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
 
     if (m_remoteDesktop) {
@@ -279,6 +348,10 @@ PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, co
         return result;
     }
     m_restoreToken = results.value(QStringLiteral("restore_token")).toString();
+    if (m_restoreToken.size() > MaxRestoreTokenChars) {
+        QLOG_WARN() << "Screen cast portal: a restore token of" << m_restoreToken.size() << "characters is not kept";
+        m_restoreToken.clear();
+    }
     if (m_remoteDesktop)
         m_devices = results.value(QStringLiteral("devices")).toUInt() & AllDevices;
     if (!readStreams(results)) {
@@ -292,6 +365,11 @@ PortalScreenCast::Result PortalScreenCast::begin(Source source, uint devices, co
         QLOG_INFO() << kind << "started," << int(m_streams.size()) << "stream(s), first" << m_streams.front().nodeId
                     << m_streams.front().size;
     return Result::Started;
+}
+
+QString PortalScreenCast::endReason()
+{
+    return m_watch ? m_watch->endReason() : QString();
 }
 
 PortalScreenCast::InputTarget PortalScreenCast::inputTarget() const

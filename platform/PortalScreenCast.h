@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class PortalSessionWatch;
 class QDBusConnection;
 
 // A screen cast session of the desktop portal (org.freedesktop.portal.
@@ -25,6 +26,12 @@ class QDBusConnection;
 // in one session and one dialog; inputTarget() then hands the injectors
 // what they need to send input into it (PortalInputInjector,
 // PortalTouchInjector), on any thread, for as long as this object lives.
+//
+// A restore token the portal refuses (one that is not its own) is dropped
+// and the start goes on with the dialog; tokenRefused() then says so, for
+// the caller to forget it. A token longer than the portal's own (a UUID) is
+// neither passed nor handed out. While the session starts and once it runs,
+// the portal leaving the bus or closing the session ends it (endReason()).
 class PortalScreenCast
 {
 public:
@@ -33,8 +40,8 @@ public:
     enum class Result {
         Started,
         Refused,     // the user said no
-        Failed,      // the portal ended the request, or Start brought no stream
-        TimedOut,
+        Failed,      // the portal ended the request or left, or Start brought no stream
+        TimedOut,    // the portal did not answer a call, or the user the dialog
         Stopped,
         Unavailable, // no portal, no screen cast, or not this kind of source
     };
@@ -71,6 +78,8 @@ public:
     static constexpr int CallTimeoutMs = 10000;
     // More streams than this are ignored.
     static constexpr int MaxStreams = 16;
+    // The portal's restore tokens are UUIDs in text.
+    static constexpr int MaxRestoreTokenChars = 36;
 
     // On the session bus.
     PortalScreenCast();
@@ -100,6 +109,13 @@ public:
     const std::vector<Stream> &streams() const { return m_streams; }
     // The token for the next start (empty when the portal gave none).
     QString restoreToken() const { return m_restoreToken; }
+    // Whether the portal refused the restore token of the last start (or it
+    // was too long to pass): it is good for nothing any more.
+    bool tokenRefused() const { return m_tokenRefused; }
+    // Why the desktop ended the started session (its Closed signal, the
+    // portal gone); empty while it goes on. Takes the bus's notices that
+    // wait on this thread.
+    QString endReason();
     CursorMode cursorMode() const { return m_cursorMode; }
     // Whether the last start was a remote desktop one, and the devices its
     // Start granted (Device bits; 0 otherwise).
@@ -118,6 +134,8 @@ private:
     Result readProperties(const QString &interface, const StopCheck &stop, QVariantMap *properties);
     Result readProperties(const StopCheck &stop);
     Result begin(Source source, uint devices, const QString &restoreToken, const StopCheck &stop, int startTimeoutMs);
+    Result beginOnce(Source source, uint devices, const QString &restoreToken, const StopCheck &stop,
+                     int startTimeoutMs);
     Result request(const QString &interface, const QString &method, const QVariantList &arguments,
                    QVariantMap options, const StopCheck &stop, int timeoutMs, QVariantMap *results);
     bool readStreams(const QVariantMap &results);
@@ -125,6 +143,7 @@ private:
 
     std::unique_ptr<QDBusConnection> m_bus;
     QString m_session;
+    std::unique_ptr<PortalSessionWatch> m_watch;
     // Once CreateSession has answered: from then on an abandoned request is
     // ended by closing the session alone.
     bool m_sessionOpen = false;
@@ -138,5 +157,8 @@ private:
     CursorMode m_cursorMode = CursorMode::Default;
     std::vector<Stream> m_streams;
     QString m_restoreToken;
+    bool m_tokenRefused = false;
+    // Set by a request that a refused restore token failed.
+    bool m_tokenFailed = false;
     QString m_error;
 };

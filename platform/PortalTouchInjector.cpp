@@ -36,17 +36,17 @@ void PortalTouchInjector::inject(const QVector<TouchContact> &frame)
             continue;
         const uint slot = uint(contact.id);
         if (contact.phase == TouchContact::Up) {
-            m_calls.send(TouchUp, {slot});
+            m_calls.release(TouchUp, {slot}, slot);
             down = false;
             continue;
         }
         const QPointF at = m_calls.streamPoint(contact.position);
         const QVariantList arguments{m_calls.target().stream.nodeId, slot, at.x(), at.y()};
         if (contact.phase == TouchContact::Down)
-            m_calls.send(TouchDown, arguments);
+            // A down the queue refused leaves the contact up: its moves and lift go nowhere.
+            down = m_calls.press(TouchDown, arguments, slot);
         else
             m_calls.send(TouchMotion, arguments, MotionKey + contact.id);
-        down = true;
     }
 }
 
@@ -54,7 +54,7 @@ void PortalTouchInjector::releaseAll()
 {
     for (int id = 0; id < MaxContacts; ++id) {
         if (m_down[size_t(id)])
-            m_calls.send(TouchUp, {uint(id)});
+            m_calls.release(TouchUp, {uint(id)}, uint(id));
         m_down[size_t(id)] = false;
     }
 }

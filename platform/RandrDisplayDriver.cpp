@@ -68,7 +68,9 @@ DisplayDriver::Result RandrDisplayDriver::plugIn(const QByteArray &edid)
     }
     if (!keepsFormer)
         m_screen->clearFormerSize();
-    return Result::Refused;
+    // A server that will not take the size or the monitor is one whose screen
+    // cannot grow, however large it says it may become.
+    return Result::NotInjected;
 }
 
 DisplayDriver::Result RandrDisplayDriver::plugOut()

@@ -20,13 +20,16 @@ ReplyReader ReplyStream::next(QAbstractSocket &socket, int timeoutMs, const Repl
     }
 }
 
-void ReplyStream::dropArrived(QAbstractSocket &socket, qint64 budgetBytes)
+void ReplyStream::dropArrived(QAbstractSocket &socket, qint64 budgetBytes,
+                              const std::function<void(const ReplyReader &)> &dropped)
 {
     const qint64 start = bytesTaken();
     while (bytesTaken() - start <= budgetBytes) {
         const ReplyReader reply = next(socket, 0);
         if (reply.state() == ReplyReader::Waiting)
             return;
+        if (dropped)
+            dropped(reply);
         if (reply.isAborted())
             break;
     }

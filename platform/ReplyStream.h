@@ -2,6 +2,8 @@
 
 #include "ReplyReader.h"
 
+#include <functional>
+
 class QAbstractSocket;
 
 // The replies of one connection, one after another. A reply that a wait
@@ -18,8 +20,10 @@ public:
 
     // Reads and drops the replies that have arrived by now, without waiting;
     // a reply begun and not ended stays. An unreadable reply, or more than
-    // budgetBytes of them, and the rest is discarded.
-    void dropArrived(QAbstractSocket &socket, qint64 budgetBytes);
+    // budgetBytes of them, and the rest is discarded. Each reply read, also
+    // an unreadable one, is shown to dropped first when given.
+    void dropArrived(QAbstractSocket &socket, qint64 budgetBytes,
+                     const std::function<void(const ReplyReader &)> &dropped = {});
 
     // A reply has begun and not ended: the next call reads on in it, so what
     // it ends is late for whatever waited for it before.

@@ -255,10 +255,11 @@ private:
             switch (m_grabber->grab()) {
             case PipeWireGrabber::Status::Ok:
                 if (m_grabber->pixels())
-                    m_owner.publish(m_grabber->pixels(), m_grabber->pixelsSize());
+                    m_owner.publish(*m_grabber);
                 break;
             case PipeWireGrabber::Status::Timeout:
                 break;
+            case PipeWireGrabber::Status::Ended:
             case PipeWireGrabber::Status::Error:
                 QLOG_WARN() << "virtual monitor: the stream ended";
                 return;
@@ -472,7 +473,7 @@ void VirtualMonitorStream::setEnded()
     m_changed.notify_all();
 }
 
-void VirtualMonitorStream::publish(const unsigned char *pixels, const QSize &size)
+void VirtualMonitorStream::publish(PipeWireGrabber &grabber)
 {
     std::shared_ptr<VirtualMonitorPicture> picture;
     {
@@ -493,8 +494,8 @@ void VirtualMonitorStream::publish(const unsigned char *pixels, const QSize &siz
         picture = std::make_shared<VirtualMonitorPicture>();
     // The last taker's reads of it come before these writes.
     std::atomic_thread_fence(std::memory_order_acquire);
-    picture->size = size;
-    picture->pixels.assign(pixels, pixels + size_t(size.width()) * size_t(size.height()) * 4);
+    picture->size = grabber.pixelsSize();
+    grabber.swapPixels(&picture->pixels);
     picture->receivedMs = monotonicMs();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

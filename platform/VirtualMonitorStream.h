@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+class PipeWireGrabber;
 class QThread;
 
 // One picture of the virtual monitor, never changed once handed out: B, G,
@@ -109,7 +110,8 @@ private:
     bool stopRequested() const;
     void setShown(const QString &connector, const QRect &geometry);
     void setEnded();
-    void publish(const unsigned char *pixels, const QSize &size);
+    // Takes the grabber's picture over, without a copy.
+    void publish(PipeWireGrabber &grabber);
     bool drawCursor() const;
 
     // Serializes plugIn and plugOut.

@@ -1,8 +1,10 @@
 #include "BrivanoPasswordDialog.h"
 
+#include "DialogPlacement.h"
 #include "FontPixels.h"
-#include "PasswordCheck.h"
+#include "PasswordCheckWorker.h"
 #include "PrimaryScreen.h"
+#include "WindowDrag.h"
 #include "ui_BrivanoPasswordDialog.h"
 
 #include <QKeyEvent>
@@ -38,11 +40,13 @@ BrivanoPasswordDialog::BrivanoPasswordDialog(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowDrag::enable(this);
     digitBoxes = {ui->label_1, ui->label_2, ui->label_3, ui->label_4, ui->label_5, ui->label_6};
     applyScale();
     connect(this, SIGNAL(SignalNotifyStatus(int)), this, SLOT(changeLayoutStatus(int)));
 }
 
+// A check still running is stopped by its worker's destructor.
 BrivanoPasswordDialog::~BrivanoPasswordDialog() = default;
 
 void BrivanoPasswordDialog::applyScale()
@@ -57,17 +61,21 @@ void BrivanoPasswordDialog::applyScale()
     for (QLabel *box : digitBoxes)
         setFontPixels(box, metrics.fontPixelSize);
     setFontPixels(ui->label_ps_tip, metrics.tipFontPixelSize);
+    setFontPixels(ui->label_checking, metrics.tipFontPixelSize);
 }
 
-bool BrivanoPasswordDialog::showDialog(const QString &ip)
+bool BrivanoPasswordDialog::showDialog(const QString &ip, const QWidget *anchor)
 {
     if (isVisible())
         return false;
     clearInput();
     this->ip = ip;
-    const QRect screen = primaryScreenGeometry();
-    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
-    return exec() != 0;
+    DialogPlacement::centreOver(this, anchor);
+    // However the dialog ended (success, its close button, the application
+    // quitting), no check outlives the showing.
+    const bool accepted = exec() != 0;
+    abandonCheck();
+    return accepted;
 }
 
 void BrivanoPasswordDialog::clearInput()
@@ -124,14 +132,35 @@ void BrivanoPasswordDialog::submit()
 {
     emit SignalNotifyStatus(CheckStarted);
     password = digits;
-    // Runs once control is back in the modal loop, so the spinner page has
-    // been laid out before the exchange blocks the thread.
-    QMetaObject::invokeMethod(this, "doWork", Qt::QueuedConnection);
+    doWork();
 }
 
 void BrivanoPasswordDialog::doWork()
 {
-    emit SignalNotifyStatus(PasswordCheck::run(ip, password) ? Accepted : Refused);
+    abandonCheck();
+    const quint64 number = checkNumber;
+    check = std::make_unique<PasswordCheckWorker>(ip, password);
+    connect(check.get(), &PasswordCheckWorker::checked, this,
+            [this, number](bool accepted) { checkFinished(number, accepted); });
+    check->start();
+}
+
+void BrivanoPasswordDialog::checkFinished(quint64 number, bool accepted)
+{
+    // The worker is left to the next check or the end of the showing: its
+    // thread is ending now, and waiting for it here would hold the window.
+    if (number != checkNumber || !check)
+        return;
+    ++checkNumber;
+    emit SignalNotifyStatus(accepted ? Accepted : Refused);
+}
+
+void BrivanoPasswordDialog::abandonCheck()
+{
+    ++checkNumber;
+    // The check waits in short steps that look at the stop, so this returns
+    // within about a tenth of a second.
+    check.reset();
 }
 
 void BrivanoPasswordDialog::changeLayoutStatus(int status)

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+class PasswordCheckWorker;
 class QLabel;
 
 namespace Ui {
@@ -16,7 +17,8 @@ class BrivanoPasswordDialog;
 // Asks for the receiver's 6-digit password and checks it with the receiver
 // before a connection. The sixth digit submits at once; the connect button
 // submits whatever has been typed. The dialog closes only on success or by
-// its close button.
+// its close button. The check runs on a worker thread: the dialog shows
+// that it is checking, and a close during the check abandons it.
 class BrivanoPasswordDialog : public QDialog
 {
     Q_OBJECT
@@ -41,10 +43,10 @@ public:
     explicit BrivanoPasswordDialog(QWidget *parent = nullptr);
     ~BrivanoPasswordDialog() override;
 
-    // Runs the dialog modally for the receiver at ip, from a clean page;
-    // true once the receiver accepted a password. False at once when the
-    // dialog is already showing.
-    bool showDialog(const QString &ip);
+    // Runs the dialog modally for the receiver at ip, from a clean page,
+    // centred over anchor (the screen without one); true once the receiver
+    // accepted a password. False at once when the dialog is already showing.
+    bool showDialog(const QString &ip, const QWidget *anchor = nullptr);
     void clearInput();
     void refreshPinDisplay();
 
@@ -52,7 +54,8 @@ signals:
     void SignalNotifyStatus(int status);
 
 public slots:
-    // The blocking exchange with the receiver; queued by a submission.
+    // Starts the exchange with the receiver for the digits submitted last;
+    // its answer comes back to checkFinished.
     void doWork();
     void changeLayoutStatus(int status);
 
@@ -66,10 +69,16 @@ protected:
 private:
     void submit();
     void applyScale();
+    void checkFinished(quint64 number, bool accepted);
+    // Stops the running check, if any; an answer still on its way is dropped.
+    void abandonCheck();
 
     std::unique_ptr<Ui::BrivanoPasswordDialog> ui;
     QString password;
     QString ip;
     QString digits;
     std::array<QLabel *, DigitCount> digitBoxes{};
+    std::unique_ptr<PasswordCheckWorker> check;
+    // Numbers the checks, so that only the answer of the current one counts.
+    quint64 checkNumber = 0;
 };

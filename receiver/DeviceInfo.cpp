@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QVector>
 
 namespace {
 
@@ -28,6 +29,31 @@ QString flagsText(const QString &field)
     return field.mid(equals + 1).section(QLatin1Char('='), 0, 0);
 }
 
+bool isBidiControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+        || u == 0x061C;
+}
+
+// A character that leaves no mark of its own: a blank, a control or format
+// character, a mark with no letter to sit on, or one of the Hangul fillers.
+bool isInvisible(uint ucs4)
+{
+    switch (QChar::category(ucs4)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return ucs4 == 0x115F || ucs4 == 0x1160 || ucs4 == 0x3164 || ucs4 == 0xFFA0;
+    }
+}
+
 } // namespace
 
 std::optional<DeviceInfo> DeviceInfo::fromDiscoveryReply(const QByteArray &payload, const QHostAddress &sender)
@@ -41,7 +67,7 @@ std::optional<DeviceInfo> DeviceInfo::fromDiscoveryReply(const QByteArray &paylo
     if (!ip)
         return std::nullopt;
     DeviceInfo info;
-    info.name = cutName(fields.at(NameField));
+    info.name = cutName(withoutBidiControls(fields.at(NameField)));
     info.ip = *ip;
     info.flags = flagsText(fields.at(FlagsField));
     return info;
@@ -64,6 +90,27 @@ QString DeviceInfo::cutName(const QString &name)
             --cut;
     }
     return name.left(cut);
+}
+
+QString DeviceInfo::withoutBidiControls(const QString &name)
+{
+    QString kept;
+    kept.reserve(name.size());
+    for (const QChar c : name) {
+        if (!isBidiControl(c))
+            kept.append(c);
+    }
+    return kept;
+}
+
+QString DeviceInfo::shownName() const
+{
+    const QVector<uint> characters = name.toUcs4();
+    for (const uint c : characters) {
+        if (!isInvisible(c))
+            return name;
+    }
+    return ip;
 }
 
 quint32 DeviceInfo::flagBits() const

@@ -24,7 +24,8 @@ public:
     // Reads a discovery reply: the text before the first NUL, split at ":",
     // needs at least six fields; field 1 is the name, field 5 "key=flags".
     // Nothing for a datagram that is not a reply or whose sender is not IPv4.
-    // The name is cut to MaxNameLength (cutName).
+    // The name loses its bidirectional controls (withoutBidiControls) and is
+    // cut to MaxNameLength (cutName).
     static std::optional<DeviceInfo> fromDiscoveryReply(const QByteArray &payload, const QHostAddress &sender);
 
     // The longest start of name of at most MaxNameLength units that ends on
@@ -32,6 +33,16 @@ public:
     // character built of several code points (a letter with its accents,
     // an emoji sequence) only when that one character is longer than the cut.
     static QString cutName(const QString &name);
+
+    // The name without the characters that set or reorder text direction
+    // (embeddings, overrides, isolates and the direction marks): a receiver
+    // could otherwise make its name read differently from what it is, and
+    // carry the reordering into any text the name is placed in.
+    static QString withoutBidiControls(const QString &name);
+
+    // What a window calls the receiver: its name, or its address when the
+    // name has nothing that shows (empty, blanks, format characters).
+    QString shownName() const;
 
     // The flags parsed as hexadecimal; 0 when they do not parse.
     quint32 flagBits() const;

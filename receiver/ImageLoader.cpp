@@ -40,15 +40,17 @@ void ImageLoader::run()
             datagram.truncate(int(read));
             handleFragment(datagram);
         }
+        deliverDecoded(0);
         if (!lastRequest || quint32(tickCountMs() - *lastRequest) >= RequestIntervalMs) {
             requestScreenCapture(&socket);
             lastRequest = tickCountMs();
         }
         // Waiting for the next datagram instead of polling keeps a core free
-        // and still handles a fragment as soon as it arrives.
+        // and still handles a fragment as soon as it arrives; a picture
+        // being decoded is looked for more often.
         const quint32 sinceRequest = quint32(tickCountMs() - *lastRequest);
         const int untilRequest = sinceRequest >= RequestIntervalMs ? 0 : int(RequestIntervalMs - sinceRequest);
-        socket.waitForReadyRead(std::min(untilRequest, StopCheckMs));
+        socket.waitForReadyRead(std::min(untilRequest, decoding.isBusy() ? DecodeCheckMs : StopCheckMs));
     }
 }
 
@@ -66,14 +68,24 @@ void ImageLoader::handleFragment(const QByteArray &datagram)
         return;
     const std::optional<QByteArray> picture
         = PictureAssembler::shared().take(*header, datagram.mid(FragmentHeader::Size, header->payloadLength));
-    if (!picture || pictureInFlight)
+    if (!picture || pictureInFlight || decoding.isBusy())
         return;
-    const QImage image = decoder.decode(*picture, pictureSize());
-    if (image.isNull())
+    // Dropped when decodes that earlier loaders left behind are still
+    // running.
+    decoding.start(*picture, pictureSize());
+}
+
+void ImageLoader::deliverDecoded(int waitMs)
+{
+    const std::optional<PreviewDecoder::Result> result = decoding.take(waitMs);
+    if (!result)
+        return;
+    decoder.report(*result);
+    if (result->image.isNull())
         return;
     // Set before the signal goes: the window may take the picture at once.
     pictureInFlight = true;
-    emit imageLoadSuccess(image);
+    emit imageLoadSuccess(result->image);
 }
 
 void ImageLoader::setPictureSize(const QSize &size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundDecode.h"
 #include "KThread.h"
 #include "PreviewDecoder.h"
 
@@ -14,11 +15,12 @@
 class QUdpSocket;
 
 // Pulls the receiver's screen for the preview: asks for a capture five times
-// a second and hands on the pictures that come back whole, decoded in its
-// worker thread at the size the window shows them. One picture at a time is
-// on its way to the window: until the window has taken it, newer pictures
-// are dropped undecoded, so a receiver can neither queue work for the GUI
-// thread nor keep this thread decoding faster than the window shows.
+// a second and hands on the pictures that come back whole, decoded at the
+// size the window shows them on a thread that a stop leaves behind, so that
+// no picture holds up the closing of the preview. One picture at a time is
+// being decoded or on its way to the window: until the window has taken it,
+// newer pictures are dropped undecoded, so a receiver can neither queue work
+// for the GUI thread nor keep a decode going faster than the window shows.
 class ImageLoader : public KThread
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     static constexpr int ReceiveBufferBytes = 300 * 1024;
     // Longest wait for a datagram, so that a stop is noticed soon.
     static constexpr int StopCheckMs = 50;
+    // How soon a decoded picture is handed on.
+    static constexpr int DecodeCheckMs = 10;
     // The windowed preview's picture area, until the window tells its own.
     static constexpr int DefaultPictureWidth = 960;
     static constexpr int DefaultPictureHeight = 540;
@@ -37,7 +41,12 @@ public:
     ~ImageLoader() override;
 
     void requestScreenCapture(QUdpSocket *socket);
+    // A picture the fragment completes goes to be decoded, unless one is
+    // being decoded or on its way to the window.
     void handleFragment(const QByteArray &datagram);
+    // Hands on the picture being decoded once it is ready, waiting up to
+    // waitMs for it; a refused one is logged.
+    void deliverDecoded(int waitMs);
 
     // From the GUI thread: the size of the label that shows the pictures.
     void setPictureSize(const QSize &size);
@@ -57,6 +66,7 @@ private:
 
     QString ip;
     PreviewDecoder decoder;
+    BackgroundDecode decoding;
     mutable QMutex sizeMutex;
     QSize labelSize{DefaultPictureWidth, DefaultPictureHeight};
     std::atomic<bool> pictureInFlight{false};

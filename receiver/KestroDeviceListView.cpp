@@ -107,7 +107,7 @@ void KestroDeviceListView::connect_device(QString ip, bool isWindow, QString nam
     if (havePassword) {
         if (!passwordDialog)
             passwordDialog = std::make_unique<BrivanoPasswordDialog>();
-        if (!passwordDialog->showDialog(ip))
+        if (!passwordDialog->showDialog(ip, dialogAnchor ? dialogAnchor.data() : window()))
             return;
     }
     emit connect_device_signal(ip, isWindow, name);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QListWidget>
 #include <QMutex>
+#include <QPointer>
 
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
 
     // One record per row, in row order.
     const QList<DeviceInfo> &devices() const { return shownDevices; }
+    // The part of the window that the password dialog opens centred over;
+    // the list's whole window when none is set.
+    void setDialogAnchor(QWidget *anchor) { dialogAnchor = anchor; }
 
 signals:
     void connect_device_signal(QString ip, bool isWindow, QString name);
@@ -57,5 +61,6 @@ private:
     QList<DeviceInfo> seenDevices;
     int rowHeight;
     std::unique_ptr<BrivanoPasswordDialog> passwordDialog;
+    QPointer<QWidget> dialogAnchor;
     LogRateLimit fullListLog{1, 10000};
 };

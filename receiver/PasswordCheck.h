@@ -5,18 +5,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // One CHECKPASSWORD exchange with a receiver: a connection of its own, one
 // request, one unframed reply. It blocks the calling thread for up to
-// ConnectTimeoutMs + ReplyTimeoutMs.
+// ConnectTimeoutMs + ReplyTimeoutMs, asking keepWaiting every StopCheckMs.
 class PasswordCheck
 {
 public:
     static constexpr int ConnectTimeoutMs = 4000;
     static constexpr int ReplyTimeoutMs = 4000;
+    static constexpr int StopCheckMs = 50;
 
     // True when the receiver at ip answered with a text that contains
-    // "success"; false when it cannot be reached, stays silent or refuses.
-    static bool run(const QString &ip, const QString &digits, quint16 port = ControlTextChannel::Port);
+    // "success"; false when it cannot be reached, stays silent or refuses,
+    // and as soon as keepWaiting (when given) says false.
+    static bool run(const QString &ip, const QString &digits, quint16 port = ControlTextChannel::Port,
+                    const std::function<bool()> &keepWaiting = {});
 
     // The reply's text (before any NUL) holds "success", case-sensitive.
     static bool accepts(const QByteArray &reply);

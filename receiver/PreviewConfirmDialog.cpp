@@ -2,6 +2,7 @@
 
 #include "FontPixels.h"
 #include "PrimaryScreen.h"
+#include "WindowDrag.h"
 #include "ui_PreviewConfirmDialog.h"
 
 namespace {
@@ -31,6 +32,7 @@ PreviewConfirmDialog::PreviewConfirmDialog(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowDrag::enable(this);
     applyScale();
 }
 

@@ -1,50 +1,60 @@
 #include "PreviewDecoder.h"
 
+#include "JpegScans.h"
 #include "QsLog.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-QImage PreviewDecoder::decode(const QByteArray &jpeg, const QSize &scaledSize)
+namespace {
+PreviewDecoder::Result refused(const char *why, const QSize &declared = QSize())
 {
+    PreviewDecoder::Result result;
+    result.refusal = why;
+    result.declared = declared;
+    return result;
+}
+} // namespace
+
+PreviewDecoder::Result PreviewDecoder::decode(const QByteArray &jpeg, const QSize &scaledSize)
+{
+    // JPEG and nothing else, and its decoding work bounded before a decoder
+    // looks at it.
+    if (!jpeg.startsWith(QByteArray("\xff\xd8", 2)))
+        return refused("not a JPEG");
+    if (JpegScans::count(jpeg, MaxScans) > MaxScans)
+        return refused("more than 32 scans");
+    static_assert(MaxScans == 32, "the refusal's text names the bound");
+
     QBuffer device;
     device.setData(jpeg);
     device.open(QIODevice::ReadOnly);
-    // JPEG and nothing else: the format is not guessed from the bytes.
+    // The format is not guessed from the bytes.
     QImageReader reader(&device, "jpeg");
     reader.setAutoDetectImageFormat(false);
-    // canRead() only looks at the start marker, so bytes that are no JPEG
-    // at all do not reach the decoder's own complaints.
-    if (!reader.canRead()) {
-        refuse("not a JPEG", QSize());
-        return QImage();
-    }
     // Reads the header only.
     const QSize declared = reader.size();
-    if (declared.isEmpty()) {
-        refuse("no size in its header", QSize());
-        return QImage();
-    }
-    if (declared.width() > MaxSide || declared.height() > MaxSide) {
-        refuse("declared size", declared);
-        return QImage();
-    }
+    if (declared.isEmpty())
+        return refused("no size in its header");
+    if (declared.width() > MaxSide || declared.height() > MaxSide)
+        return refused("declared size", declared);
     reader.setScaledSize(scaledSize.expandedTo(QSize(1, 1)).boundedTo(declared));
-    const QImage image = reader.read();
-    if (image.isNull())
-        refuse("undecodable, declared size", declared);
-    return image;
+    Result result;
+    result.image = reader.read();
+    if (result.image.isNull())
+        return refused("undecodable, declared size", declared);
+    return result;
 }
 
-void PreviewDecoder::refuse(const char *why, const QSize &declared)
+void PreviewDecoder::report(const Result &result)
 {
     quint64 skipped = 0;
-    if (!refusals.admit(&skipped))
+    if (!result.refusal || !refusals.admit(&skipped))
         return;
     // The size is two numbers of the header, nothing else of the peer's.
-    if (declared.isEmpty())
-        QLOG_WARN() << "Preview picture refused:" << why << LogRateLimit::more(skipped);
+    if (result.declared.isEmpty())
+        QLOG_WARN() << "Preview picture refused:" << result.refusal << LogRateLimit::more(skipped);
     else
-        QLOG_WARN() << "Preview picture refused:" << why << declared.width() << "x" << declared.height()
-                    << LogRateLimit::more(skipped);
+        QLOG_WARN() << "Preview picture refused:" << result.refusal << result.declared.width() << "x"
+                    << result.declared.height() << LogRateLimit::more(skipped);
 }

@@ -5,9 +5,11 @@
 #include "DialogSendLogFail.h"
 #include "FeedbackSettings.h"
 #include "FontPixels.h"
+#include "PeerText.h"
 #include "PlatformWindow.h"
 #include "PrimaryScreen.h"
 #include "QsLog.h"
+#include "WindowDrag.h"
 #include "ui_DialogFreedBack.h"
 
 #include <QDesktopServices>
@@ -17,13 +19,18 @@
 #include <QHttpMultiPart>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
-#include <QStandardPaths>
+#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
 constexpr int PauseBeforeUploadMs = 200;
+// The service answers "true" or a short word: a longer answer is a failure
+// and is not taken in whole.
+constexpr qint64 MaxAnswerBytes = 4096;
+// A service that stops exchanging data gives the user the retry.
+constexpr int UploadIdleTimeoutMs = 30000;
 
 QString logFilePath()
 {
@@ -53,6 +60,7 @@ DialogFreedBack::DialogFreedBack(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowDrag::enable(this);
 
     const Metrics metrics = metricsFor(primaryScreenSize().width());
     scale = float(metrics.size.width()) / 480;
@@ -145,17 +153,25 @@ void DialogFreedBack::on_btn_send_log_clicked()
                                                  FeedbackUpload::fileName(mac, QDate::currentDate()), fields);
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &DialogFreedBack::onReply);
-    QNetworkReply *reply = manager->post(QNetworkRequest(FeedbackSettings::uploadUrl()), form);
+    QNetworkRequest request(FeedbackSettings::uploadUrl());
+    request.setTransferTimeout(UploadIdleTimeoutMs);
+    QNetworkReply *reply = manager->post(request, form);
     form->setParent(reply);
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > MaxAnswerBytes)
+            reply->abort();
+    });
     hide();
 }
 
 void DialogFreedBack::onReply(QNetworkReply *reply)
 {
     QLOG_DEBUG() << "DialogFreedBack::onReply" << int(reply->error());
+    reply->deleteLater();
+    reply->manager()->deleteLater();
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
-        QLOG_DEBUG() << QString::fromUtf8(body);
+        QLOG_DEBUG() << PeerText(body);
         if (body == "true") {
             confirmDialog->showText(tr("upload success"));
             clearTexts();
@@ -169,26 +185,6 @@ void DialogFreedBack::uploadError(QNetworkReply::NetworkError code)
 {
     Q_UNUSED(code)
     QLOG_DEBUG() << "upload log error....";
-}
-
-void DialogFreedBack::on_btn_save_log_clicked()
-{
-    const FeedbackUpload::Texts entered = texts();
-    QLOG_DEBUG() << "save local log....";
-    QLOG_DEBUG() << entered.problem;
-    QLOG_DEBUG() << entered.enterprise;
-    QLOG_DEBUG() << entered.contact;
-    waitProcessingEvents(PauseBeforeUploadMs);
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Brivano");
-    QDir().mkpath(folder);
-    const QString copy = folder + QLatin1Char('/') + FeedbackUpload::fileName(mac, QDate::currentDate());
-    QFile::remove(copy);
-    QFile::copy(logFilePath(), copy);
-    openFolder(folder);
-    hide();
-    sendLogFailDialog->hide();
-    clearTexts();
 }
 
 void DialogFreedBack::on_btn_close_clicked()

@@ -40,7 +40,6 @@ private slots:
     void on_btn_send_log_clicked();
     void onReply(QNetworkReply *reply);
     void uploadError(QNetworkReply::NetworkError code);
-    void on_btn_save_log_clicked();
     void on_btn_close_clicked();
 
 private:

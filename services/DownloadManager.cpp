@@ -11,13 +11,14 @@ DownloadManager::DownloadManager(QObject *parent)
 
 DownloadManager::~DownloadManager() = default;
 
-void DownloadManager::download(QUrl url)
+void DownloadManager::download(QUrl url, QString version)
 {
     qDebug() << "DownloadManager::download" << "(" << url.toString() << ")";
     if (m_transfer) {
-        // Later, because this may run inside one of its own signals.
+        // Deleted later, because this may run inside one of its own signals;
+        // its part file goes now, since the new transfer may write the same.
         m_transfer->disconnect(this);
-        m_transfer->pause();
+        m_transfer->abandon();
         m_transfer->deleteLater();
     }
     m_transfer = new DownloadManagerHTTP(this);
@@ -26,7 +27,7 @@ void DownloadManager::download(QUrl url)
     connect(m_transfer, &DownloadManagerHTTP::EventDownloadFinish, this, &DownloadManager::Slot_EventDownloadFinish);
     connect(m_transfer, &DownloadManagerHTTP::EventDownloadProgress, this,
             &DownloadManager::Slot_EventDownloadProgress);
-    m_transfer->download(url);
+    m_transfer->download(url, version);
 }
 
 void DownloadManager::pause()

@@ -23,8 +23,9 @@ signals:
     void EventDownloadError();
 
 public slots:
-    // Replaces any earlier transfer, which is paused and deleted.
-    void download(QUrl url);
+    // Replaces any earlier transfer, which is abandoned and deleted.
+    // version: the offered version, which names the file.
+    void download(QUrl url, QString version);
     void pause();
     void resume();
     void Slot_EventDownloadStart();

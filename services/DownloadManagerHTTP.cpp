@@ -1,11 +1,12 @@
 #include "DownloadManagerHTTP.h"
 
 #include "LogPrintf.h"
+#include "PackageFileName.h"
 #include "PackageUrl.h"
+#include "PeerText.h"
 #include "QsLog.h"
 #include "UpdateSettings.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,6 @@ DownloadManagerHTTP::Answer DownloadManagerHTTP::answerFor(qint64 offset, int ht
     return Answer::Discard;
 }
 
-QString DownloadManagerHTTP::installerFileName(const QDateTime &start)
-{
-    return QStringLiteral("PinewickSender_") + start.toString(QStringLiteral("yyyyMMddhhmmss"))
-        + QStringLiteral(".exe");
-}
-
 bool DownloadManagerHTTP::keepPartFile(bool acceptRanges, qint64 partSize, qint64 total)
 {
     return acceptRanges && partSize < total;
@@ -62,14 +57,16 @@ DownloadManagerHTTP::~DownloadManagerHTTP()
 {
     if (m_reply)
         pause();
+    // Only this transfer could have continued it.
+    removePartFile();
 }
 
-void DownloadManagerHTTP::download(QUrl url)
+void DownloadManagerHTTP::download(QUrl url, QString version)
 {
     qDebug() << "download: URL=" << url.toString();
     if (m_reply)
         pause();
-    m_fileName = installerFileName(QDateTime::currentDateTime());
+    m_fileName = packageFileName(version);
     m_received = 0;
     m_offset = 0;
     const UpdateAddress address = judgeUpdateAddress(url, UpdateSettings::allowPlainHttp());
@@ -102,12 +99,18 @@ void DownloadManagerHTTP::finishedHead()
     m_timer.stop();
     m_acceptRanges = false;
     for (const QNetworkReply::RawHeaderPair &header : head->rawHeaderPairs())
-        qDebug() << QString::fromLatin1(header.first + " = " + header.second);
+        qDebug() << PeerText(header.first + " = " + header.second);
     m_total = head->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (head->hasRawHeader("Accept-Ranges")) {
         const QByteArray value = head->rawHeader("Accept-Ranges");
         m_acceptRanges = value.compare("bytes", Qt::CaseInsensitive) == 0;
-        qDebug() << "Accept-Ranges = " << value << (m_acceptRanges ? "true" : "false");
+        qDebug() << "Accept-Ranges = " << PeerText(value) << (m_acceptRanges ? "true" : "false");
+    }
+    if (m_total > m_sizeLimit) {
+        QLOG_WARN() << "installer not downloaded: its host announces" << m_total << "bytes, more than the"
+                    << m_sizeLimit << "an installer may have";
+        emit EventDownloadError();
+        return;
     }
     m_request.setRawHeader("Connection", "Keep-Alive");
     m_request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
@@ -125,6 +128,7 @@ void DownloadManagerHTTP::finishedHead()
         return;
     }
     m_offset = m_file->size();
+    m_onDisk = m_offset;
     download();
 }
 
@@ -134,6 +138,7 @@ void DownloadManagerHTTP::download()
     if (m_acceptRanges)
         m_request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     m_discard = false;
+    m_givenUp = false;
     m_reply = m_manager->get(m_request);
     startInactivityTimer();
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &DownloadManagerHTTP::checkAnswer);
@@ -146,13 +151,19 @@ void DownloadManagerHTTP::download()
 void DownloadManagerHTTP::checkAnswer()
 {
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     switch (answerFor(m_offset, status, m_reply->rawHeader("Content-Range"))) {
     case Answer::Append:
+        if (length.isValid() && m_offset + length.toLongLong() > m_sizeLimit)
+            giveUp(Appended::TooLarge);
         break;
     case Answer::Restart:
         // The server sent the whole file in place of the rest of it.
         m_file->resize(0);
         m_offset = 0;
+        m_onDisk = 0;
+        if (length.isValid() && length.toLongLong() > m_sizeLimit)
+            giveUp(Appended::TooLarge);
         break;
     case Answer::Refuse:
         giveUp("range mismatch");
@@ -165,8 +176,9 @@ void DownloadManagerHTTP::checkAnswer()
 
 void DownloadManagerHTTP::writeArrived()
 {
-    if (!appendReady(m_reply)) {
-        giveUp("write failed");
+    const Appended appended = appendReady(m_reply);
+    if (appended != Appended::Written) {
+        giveUp(appended);
         return;
     }
     m_timer.start(InactivityMs);
@@ -175,16 +187,19 @@ void DownloadManagerHTTP::writeArrived()
 void DownloadManagerHTTP::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     m_timer.stop();
-    if (bytesTotal > MaxInstallerSize || m_offset + bytesReceived > MaxInstallerSize) {
-        giveUp("too large");
+    if (m_givenUp)
+        return;
+    m_received = m_offset + bytesReceived;
+    if (m_received > m_sizeLimit) {
+        giveUp(Appended::TooLarge);
         return;
     }
-    m_received = m_offset + bytesReceived;
     const qint64 total = m_offset + bytesTotal;
     logPrintf("Download Progress: Received=%lld: Total=%lld", static_cast<long long>(m_received),
               static_cast<long long>(total));
-    if (!appendReady(m_reply)) {
-        giveUp("write failed");
+    const Appended appended = appendReady(m_reply);
+    if (appended != Appended::Written) {
+        giveUp(appended);
         return;
     }
     emit EventDownloadProgress(m_received, total);
@@ -197,15 +212,25 @@ void DownloadManagerHTTP::finished()
     m_timer.stop();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
+    // Nothing more of it may reach the file.
+    reply->disconnect(this);
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        m_file->close();
+        // error() has told of it.
+        removePartFile();
         return;
     }
-    const bool written = appendReady(reply);
-    m_file->close();
-    if (!written) {
-        logPrintf("%s write failed", "DownloadManagerHTTP::finished");
+    const Appended appended = appendReady(reply);
+    if (appended != Appended::Written) {
+        logPrintf("%s %s", "DownloadManagerHTTP::finished",
+                  appended == Appended::TooLarge ? "too large" : "write failed");
+        removePartFile();
+        emit EventDownloadError();
+        return;
+    }
+    if (m_givenUp) {
+        // Complete before the abort came.
+        removePartFile();
         emit EventDownloadError();
         return;
     }
@@ -213,11 +238,15 @@ void DownloadManagerHTTP::finished()
         // A redirect or other non-2xx answer without a network error.
         logPrintf("%s status %d", "DownloadManagerHTTP::finished",
                   reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        removePartFile();
         emit EventDownloadError();
         return;
     }
+    m_file->close();
     QFile::remove(m_filePath);
     const bool renamed = m_file->rename(m_filePath);
+    if (!renamed)
+        removePartFile();
     m_file.reset();
     logPrintf("%s rename over %d", m_filePath.toUtf8().constData(), renamed ? 1 : 0);
     emit EventDownloadFinish(m_filePath);
@@ -250,8 +279,15 @@ void DownloadManagerHTTP::pause()
         m_file->flush();
         // What is on disk, which is where the rest must start.
         m_offset = m_file->size();
+        m_onDisk = m_offset;
     }
     m_received = 0;
+}
+
+void DownloadManagerHTTP::abandon()
+{
+    pause();
+    removePartFile();
 }
 
 void DownloadManagerHTTP::resume()
@@ -271,18 +307,43 @@ void DownloadManagerHTTP::startInactivityTimer()
     m_timer.start();
 }
 
-bool DownloadManagerHTTP::appendReady(QNetworkReply *reply)
+DownloadManagerHTTP::Appended DownloadManagerHTTP::appendReady(QNetworkReply *reply)
 {
     const QByteArray data = reply->readAll();
-    if (m_discard || data.isEmpty())
-        return true;
-    return m_file->write(data) == data.size();
+    if (m_discard || m_givenUp || data.isEmpty())
+        return Appended::Written;
+    if (m_onDisk + data.size() > m_sizeLimit)
+        return Appended::TooLarge;
+    if (m_file->write(data) != data.size())
+        return Appended::WriteFailed;
+    m_onDisk += data.size();
+    return Appended::Written;
+}
+
+void DownloadManagerHTTP::giveUp(Appended failure)
+{
+    giveUp(failure == Appended::TooLarge ? "too large" : "write failed");
+}
+
+void DownloadManagerHTTP::removePartFile()
+{
+    if (!m_file)
+        return;
+    m_file->close();
+    m_file->remove();
+    m_file.reset();
 }
 
 void DownloadManagerHTTP::giveUp(const char *why)
 {
+    if (m_givenUp)
+        return;
+    m_givenUp = true;
     logPrintf("%s %s", "DownloadManagerHTTP::giveUp", why);
     // The abort reports the failure through error() and ends in finished().
+    // Not from inside one of the reply's own signals, which it does not
+    // survive; until then nothing more reaches the file.
     if (m_reply)
-        m_reply->abort();
+        QMetaObject::invokeMethod(
+            m_reply, [reply = m_reply] { reply->abort(); }, Qt::QueuedConnection);
 }

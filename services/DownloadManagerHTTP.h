@@ -7,16 +7,16 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <limits>
 #include <memory>
 
-class QDateTime;
 class QFile;
 class QNetworkAccessManager;
 
 // One installer download: a HEAD for the size and range support, then a GET
 // into "<name>.part" in the user's download folder, resumed from the bytes
 // on disk where the server allows, renamed to the final name when complete.
+// The name is the Debian package's for the offered version (see
+// packageFileName), never taken from the URL or the server's headers.
 // GUI thread only.
 class DownloadManagerHTTP : public QObject
 {
@@ -24,9 +24,10 @@ class DownloadManagerHTTP : public QObject
 
 public:
     static constexpr int InactivityMs = 5000;
-    // The counts are those of installers below 2 GiB; a transfer that
-    // announces or grows beyond is refused rather than overflowing.
-    static constexpr qint64 MaxInstallerSize = std::numeric_limits<qint32>::max();
+    // No installer comes near it: a transfer that announces more (in the
+    // HEAD's or the GET's Content-Length) is refused before its body, one
+    // that grows past it is stopped before the excess reaches the disk.
+    static constexpr qint64 MaxInstallerSize = qint64(1) << 30;
 
     // How the GET's answer fits the bytes already in the ".part" file.
     enum class Answer {
@@ -41,9 +42,6 @@ public:
     };
     static Answer answerFor(qint64 offset, int httpStatus, const QByteArray &contentRange);
 
-    // "PinewickSender_" + yyyyMMddhhmmss + ".exe"; never taken from the URL
-    // or the server's headers.
-    static QString installerFileName(const QDateTime &start);
     // Whether an earlier ".part" file of size partSize may be continued.
     static bool keepPartFile(bool acceptRanges, qint64 partSize, qint64 total);
 
@@ -53,6 +51,12 @@ public:
 
     // Path of the finished installer; empty before the HEAD has answered.
     QString filePath() const { return m_filePath; }
+    // In place of MaxInstallerSize, so a test's stream outgrows it without
+    // a gigabyte.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    // Stops the transfer and removes its ".part" file now, not when the
+    // object goes: a transfer that replaces it writes the same file.
+    void abandon();
 
 signals:
     void EventDownloadStart();
@@ -61,7 +65,8 @@ signals:
     void EventDownloadError();
 
 public slots:
-    void download(QUrl url);
+    // version: the offered version, which names the file.
+    void download(QUrl url, QString version);
     void pause();
     void resume();
     void download();
@@ -78,11 +83,18 @@ private slots:
     void writeArrived();
 
 private:
+    enum class Appended { Written, TooLarge, WriteFailed };
+
     void startInactivityTimer();
-    // Moves what the reply has ready into the file; false when the disk
-    // took less than all of it.
-    bool appendReady(QNetworkReply *reply);
+    // Moves what the reply has ready into the file, unless the file would
+    // grow past the size limit.
+    Appended appendReady(QNetworkReply *reply);
+    // Gives up on the transfer for the reason of a failed append.
+    void giveUp(Appended failure);
     void giveUp(const char *why);
+    // A failed transfer leaves nothing behind: the file is no installer, and
+    // nothing can continue it once the GET is over.
+    void removePartFile();
 
     QString m_filePath;
     QString m_fileName;
@@ -94,6 +106,11 @@ private:
     bool m_acceptRanges = false;
     qint64 m_received = 0;
     qint64 m_offset = 0;
+    // Bytes in the file, as this object wrote them.
+    qint64 m_onDisk = 0;
+    qint64 m_sizeLimit = MaxInstallerSize;
     bool m_discard = false;
+    // Refused while its reply is still running: the rest is not written.
+    bool m_givenUp = false;
     QTimer m_timer;
 };

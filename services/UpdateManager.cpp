@@ -3,6 +3,7 @@
 #include "ApplicationExit.h"
 #include "DownloadManager.h"
 #include "LogPrintf.h"
+#include "PackageInstaller.h"
 #include "PackageUrl.h"
 #include "PlatformWindow.h"
 #include "QsLog.h"
@@ -13,8 +14,8 @@
 #include "UpdateSettings.h"
 #include "VersionUpdate.h"
 
-#include <QDesktopServices>
 #include <QLocale>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
@@ -41,7 +42,7 @@ QByteArray formBody(const QString &appKey, const QString &versionCode, const QSt
 UpdateManager::UpdateManager(QObject *window)
     : QObject(nullptr)
     , m_versionUpdate(new VersionUpdate)
-    , m_opener([](const QUrl &installer) { QDesktopServices::openUrl(installer); })
+    , m_installer(new PackageInstaller)
 {
     m_checkTimer.setSingleShot(true);
     connect(&m_checkTimer, &QTimer::timeout, this, &UpdateManager::checkTimeout);
@@ -82,7 +83,7 @@ UpdateManager::UpdateManager(QObject *window)
         m_messageDialog.get(), &UpdateMessageDialog::EventdownLoadVersion, this,
         [this] {
             if (const std::optional<QUrl> url = m_versionUpdate->packageUrl())
-                m_versionUpdate->downloadManager()->download(*url);
+                m_versionUpdate->downloadManager()->download(*url, m_versionUpdate->offeredVersion());
         },
         Qt::DirectConnection);
     const auto showWindow = [this] {
@@ -98,6 +99,8 @@ UpdateManager::UpdateManager(QObject *window)
             emit EventAlreadyNewestVersion();
         },
         Qt::DirectConnection);
+    connect(m_installer.get(), &PackageInstaller::handedOver, this, &UpdateManager::installerTook);
+    connect(m_installer.get(), &PackageInstaller::failed, this, &UpdateManager::noInstallerTook);
 }
 
 UpdateManager::~UpdateManager() = default;
@@ -189,11 +192,31 @@ void UpdateManager::limitReplySize(qint64 received, qint64 total)
 void UpdateManager::launchInstaller(const QString &path)
 {
     logPrintf("do install %s", path.toUtf8().constData());
-    m_opener(QUrl::fromLocalFile(path));
+    m_installer->open(path);
+}
+
+void UpdateManager::installerTook(const QString &path, const QString &program)
+{
+    QLOG_INFO() << "the update package" << path << "went to the package installer" << program;
     ApplicationExit::request(0);
 }
 
-void UpdateManager::setInstallerOpener(InstallerOpener opener)
+void UpdateManager::noInstallerTook(const QString &path, const QString &why)
 {
-    m_opener = std::move(opener);
+    QLOG_WARN() << "no package installer took the update package, which stays at" << path << "-" << why;
+    // The progress dialog's Cancel would end the application: the user goes
+    // back to the main window, with the package's place in front of it.
+    m_progressDialog->hide();
+    if (m_window)
+        m_window->show();
+    if (!m_notInstalledBox) {
+        m_notInstalledBox.reset(new QMessageBox(QMessageBox::Warning, tr("Update"), QString(), QMessageBox::Ok));
+        m_notInstalledBox->setObjectName(QStringLiteral("PackageNotOpenedBox"));
+        m_notInstalledBox->setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The name carries the offered version, which the service wrote.
+        m_notInstalledBox->setTextFormat(Qt::PlainText);
+    }
+    m_notInstalledBox->setText(
+        tr("The update was downloaded, but no package installer could be opened. Install it from:\n%1").arg(path));
+    m_notInstalledBox->show();
 }

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
+class PackageInstaller;
+class QMessageBox;
 class QNetworkReply;
-class QUrl;
 class QWidget;
 class UpdateMessageDialog;
 class UpdateProgressDialog;
@@ -18,14 +18,15 @@ class VersionUpdate;
 
 // Asks the update service once whether a newer build is offered, shows the
 // offer while the main window is hidden, and after a download that passed
-// its digest check opens the installer and ends the application.
+// its digest check hands the package to the desktop's package installer. The
+// application ends only once a package installer has taken it; otherwise a
+// message says where the package is and the main window comes back.
 class UpdateManager : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int CheckTimeoutMs = 12000;
-    using InstallerOpener = std::function<void(const QUrl &installer)>;
 
     // window: hidden while the offer is shown, when it is a widget.
     explicit UpdateManager(QObject *window);
@@ -36,10 +37,10 @@ public:
     // url is empty or no https address (http only where allowed for tests).
     void requestUpdateInfo(const QString &appKey, const QString &appName, const QString &url,
                            const QString &versionNumber, const QString &versionName);
-    // Opens a checked installer and ends the application with code 0.
+    // Hands a checked package to the package installer; ends the
+    // application with code 0 once one has taken it.
     void launchInstaller(const QString &path);
-    // Replaces the desktop services' open of the installer (tests).
-    void setInstallerOpener(InstallerOpener opener);
+    PackageInstaller *packageInstaller() const { return m_installer.get(); }
 
 signals:
     void EventAlreadyNewestVersion();
@@ -50,6 +51,9 @@ private slots:
     void limitReplySize(qint64 received, qint64 total);
 
 private:
+    void installerTook(const QString &path, const QString &program);
+    void noInstallerTook(const QString &path, const QString &why);
+
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
     QTimer m_checkTimer;
@@ -57,5 +61,6 @@ private:
     std::unique_ptr<UpdateProgressDialog> m_progressDialog;
     std::unique_ptr<UpdateMessageDialog> m_messageDialog;
     QPointer<QWidget> m_window;
-    InstallerOpener m_opener;
+    std::unique_ptr<PackageInstaller> m_installer;
+    std::unique_ptr<QMessageBox> m_notInstalledBox;
 };

@@ -2,6 +2,7 @@
 
 #include "ApplicationExit.h"
 #include "LogPrintf.h"
+#include "PeerText.h"
 #include "QsLog.h"
 #include "SkippedVersion.h"
 #include "UpdateReply.h"
@@ -10,11 +11,32 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 
 QSize UpdateMessageDialog::sizeForScreenWidth(int screenWidth)
 {
     const int width = screenWidth / 4;
     return QSize(width, width * 3 / 4);
+}
+
+QString UpdateMessageDialog::shownText(const QString &decoded)
+{
+    // Whether the bound falls between two characters depends on what comes
+    // before it and on the one character at it: the finder needs no more.
+    QString text = decoded.left(MaxShownChars + 1);
+    const bool cut = text.size() > MaxShownChars;
+    if (cut) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        finder.setPosition(MaxShownChars);
+        if (!finder.isAtBoundary())
+            finder.toPreviousBoundary();
+        text.truncate(qMax(0, finder.position()));
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (cut)
+        text += QChar(0x2026);
+    return text;
 }
 
 UpdateMessageDialog::UpdateMessageDialog(QWidget *parent)
@@ -48,7 +70,7 @@ void UpdateMessageDialog::on_BtnCancel_clicked()
 
 void UpdateMessageDialog::Slot_EventNewVersion(QByteArray data)
 {
-    QLOG_INFO() << "Update Result: " << data;
+    QLOG_INFO() << "Update Result: " << PeerText(data);
     const UpdateReply reply = UpdateReply::parse(data);
     if (reply.status == UpdateReply::Status::Malformed || reply.status == UpdateReply::Status::NotAnObject)
         return;
@@ -58,10 +80,9 @@ void UpdateMessageDialog::Slot_EventNewVersion(QByteArray data)
                                                skipped, reply.forceUpdate ? 1 : 0);
     if (skipped == versionCode)
         return;
-    logPrintf("utf8 : %s, updateInfo %s", reply.updateInfo.toUtf8().constData(),
-              reply.updateInfo.toLocal8Bit().constData());
-    // Rich text where it looks like HTML, plain text otherwise.
-    ui->updateContentLable->setText(UpdateReply::decodeUpdateInfo(reply.updateInfo));
+    logPrintf("utf8 : %s, updateInfo %s", qUtf8Printable(PeerText(reply.updateInfo.toUtf8()).text()),
+              qUtf8Printable(PeerText(reply.updateInfo.toLocal8Bit()).text()));
+    ui->updateContentLable->setPlainText(shownText(UpdateReply::decodeUpdateInfo(reply.updateInfo)));
     ui->BtnIgnore->hide();
     show();
 }

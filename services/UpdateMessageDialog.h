@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -20,6 +21,15 @@ class UpdateMessageDialog : public QDialog
 public:
     // A quarter of the screen width, three quarters of that high.
     static QSize sizeForScreenWidth(int screenWidth);
+
+    // Far more than any release note; a longer text is cut.
+    static constexpr int MaxShownChars = 4000;
+    // The service's decoded text as the dialog shows it: plain text with
+    // its line breaks, cut at a character boundary after MaxShownChars with
+    // an ellipsis. Never read as HTML: the text comes from the network, and
+    // rich text would load the local files it names and lay out whatever
+    // nesting it sends on the GUI thread.
+    static QString shownText(const QString &decoded);
 
     explicit UpdateMessageDialog(QWidget *parent = nullptr);
     ~UpdateMessageDialog() override;

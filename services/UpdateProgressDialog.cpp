@@ -2,6 +2,7 @@
 
 #include "ApplicationExit.h"
 #include "LogPrintf.h"
+#include "WindowDrag.h"
 #include "ui_UpdateProgressDialog.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,9 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint);
     ui->setupUi(this);
+    WindowDrag::enable(this);
+    // The sizes come from the installer's host: never read as rich text.
+    ui->progressLable->setTextFormat(Qt::PlainText);
     ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(sizeForScreenWidth(screen->geometry().width()));

@@ -96,6 +96,7 @@ UpdateReply UpdateReply::parse(const QByteArray &body)
     reply.needUpdate = isTrue(object.value(QLatin1String("needUpdate")));
     const QJsonValue version = object.value(QLatin1String("versionCode"));
     reply.versionCode = version.isString() ? decimalText(version.toString()) : 0;
+    reply.versionText = version.isString() ? version.toString() : QString();
     reply.packageUrl = QUrl(object.value(QLatin1String("packageUrl")).toString().trimmed(), QUrl::TolerantMode);
     reply.md5Code = object.value(QLatin1String("md5Code")).toString();
     reply.updateInfo = object.value(QLatin1String("updateInfo")).toString();
@@ -115,6 +116,6 @@ QString UpdateReply::decodeUpdateInfo(const QString &updateInfo)
 bool UpdateReply::operator==(const UpdateReply &other) const
 {
     return status == other.status && code == other.code && needUpdate == other.needUpdate
-        && versionCode == other.versionCode && packageUrl == other.packageUrl && md5Code == other.md5Code
-        && updateInfo == other.updateInfo && forceUpdate == other.forceUpdate;
+        && versionCode == other.versionCode && versionText == other.versionText && packageUrl == other.packageUrl
+        && md5Code == other.md5Code && updateInfo == other.updateInfo && forceUpdate == other.forceUpdate;
 }

@@ -30,6 +30,9 @@ struct UpdateReply
     bool needUpdate = false;
     // Only a string of decimal digits; a JSON number reads as 0.
     int versionCode = 0;
+    // "versionCode" as the service wrote it when a JSON string, else empty:
+    // the offered version that names the downloaded package.
+    QString versionText;
     // Trimmed and parsed tolerantly; empty when absent.
     QUrl packageUrl;
     QString md5Code;

@@ -2,6 +2,7 @@
 
 #include "DownloadManager.h"
 #include "LogPrintf.h"
+#include "PeerText.h"
 #include "SkippedVersion.h"
 #include "UpdateReply.h"
 
@@ -23,7 +24,7 @@ VersionUpdate::~VersionUpdate() = default;
 
 void VersionUpdate::parseUpdateReply(const QByteArray &body)
 {
-    logPrintf("%s", body.constData());
+    logPrintf("%s", qUtf8Printable(PeerText(body).text()));
     const UpdateReply reply = UpdateReply::parse(body);
     switch (reply.status) {
     case UpdateReply::Status::Malformed:
@@ -40,6 +41,7 @@ void VersionUpdate::parseUpdateReply(const QByteArray &body)
     }
     m_packageUrl = reply.packageUrl;
     m_packageDigest = reply.md5Code;
+    m_offeredVersion = reply.versionText;
     const int skipped = readSkippedVersion();
     if (!reply.needUpdate)
         emit EventAlreadyNewestVersion();

@@ -31,6 +31,8 @@ public:
     DownloadManager *downloadManager() const { return m_downloadManager.get(); }
     // Set by every reply that was read.
     std::optional<QUrl> packageUrl() const { return m_packageUrl; }
+    // The reply's version text, which names the downloaded package.
+    QString offeredVersion() const { return m_offeredVersion; }
 
 signals:
     void EventDownloadStart();
@@ -54,4 +56,5 @@ private:
     std::unique_ptr<DownloadManager> m_downloadManager;
     QString m_packageDigest;
     std::optional<QUrl> m_packageUrl;
+    QString m_offeredVersion;
 };

@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
 # The client with the simulated receiver: the receiver simulator (shown in a
 # window of its own, announced as "Castwell Simulator") in the lab's receiver
-# namespace, BrivanoClient on this display in the pc namespace, so that its
-# discovery broadcasts stay inside the lab. Ends when the client does.
+# namespace, BrivanoClient on this display (or, without one, on a fresh Xvfb
+# started in the lab too) in the pc namespace, so that its discovery
+# broadcasts stay inside the lab. Ends when the client does.
 # Usage: tools/client-lab.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 bin=$build/bin
 work=$(mktemp -d /tmp/castwell-client.XXXXXX)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! bash "$root/tests/lab/lab.sh" true 2>/dev/null; then
   echo "run: the client needs the network lab (run as root) so that its broadcasts stay off this network;" >&2
@@ -24,19 +18,16 @@ if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! bash "$root/tests/lab
   exit 1
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
-  pids+=($!)
-  read -r -t 10 n <"$work/displayfd"
-  export DISPLAY=:$n
-  echo "run: no display, the client runs on a fresh Xvfb $DISPLAY"
-fi
-
 inner=$work/inner.sh
 cat >"$inner" <<INNER
 #!/usr/bin/env bash
 set -euo pipefail
+if [ -z "\${DISPLAY:-}" ]; then
+  . "$root/tools/fresh-xvfb.sh"
+  fresh_xvfb "$work"
+  trap 'kill \$xvfb_pid 2>/dev/null || true; wait \$xvfb_pid 2>/dev/null || true' EXIT
+  echo "run: no display, the client runs on a fresh Xvfb \$DISPLAY"
+fi
 "\$LAB_TOOLS/in-rx.sh" "$bin/castwell-receiver-sim" --bind "\$LAB_RX_IP" --receiver-name "Castwell Simulator" \
   --preview 1280x720 --record "$work/record.jsonl" --show > "$work/sim.log" 2>&1 &
 simpid=\$!

@@ -8,25 +8,7 @@ build=$1
 seconds=${2:-${CASTWELL_DEMO_SECONDS:-20}}
 bin=$build/bin
 work=$(mktemp -d /tmp/castwell-demo.XXXXXX)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
-  pids+=($!)
-  read -r -t 10 n <"$work/displayfd"
-  export DISPLAY=:$n
-  "$bin/screen-animator" scroll --fps 60 >/dev/null &
-  pids+=($!)
-  echo "demo: no display, casting a fresh Xvfb $DISPLAY with moving content"
-fi
+trap 'rm -rf "$work"' EXIT
 
 # Runs inside the lab's pc namespace (or on loopback when no lab can be made):
 # the receiver simulator on the receiver side, the cast on this side.
@@ -34,6 +16,16 @@ inner=$work/inner.sh
 cat >"$inner" <<INNER
 #!/usr/bin/env bash
 set -euo pipefail
+pids=()
+trap 'for p in "\${pids[@]}"; do kill \$p 2>/dev/null || true; wait \$p 2>/dev/null || true; done' EXIT
+if [ -z "\${DISPLAY:-}" ]; then
+  . "$root/tools/fresh-xvfb.sh"
+  fresh_xvfb "$work"
+  pids+=(\$xvfb_pid)
+  "$bin/screen-animator" scroll --fps 60 >/dev/null &
+  pids+=(\$!)
+  echo "demo: no display, casting a fresh Xvfb \$DISPLAY with moving content"
+fi
 if [ -n "\${LAB_RX_NS:-}" ]; then
   receiver=\$LAB_RX_IP
   sim=("\$LAB_TOOLS/in-rx.sh" "$bin/castwell-receiver-sim")
@@ -44,7 +36,7 @@ fi
 "\${sim[@]}" --bind "\$receiver" --record "$work/record.jsonl" --show > "$work/sim.log" 2>&1 &
 simpid=\$!
 for _ in \$(seq 50); do grep -q ready "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
-echo "demo: casting $DISPLAY to the simulated receiver at \$receiver for $seconds s"
+echo "demo: casting \$DISPLAY to the simulated receiver at \$receiver for $seconds s"
 "$bin/castwell-cast" --receiver "\$receiver" --seconds "$seconds" || true
 kill \$simpid 2>/dev/null || true
 wait \$simpid 2>/dev/null || true

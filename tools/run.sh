@@ -9,7 +9,8 @@ build=${CASTWELL_BUILD:-$root/build}
 
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja
-cmake --build "$build" --parallel --target BrivanoClient castwell-cast castwell-receiver-sim screen-animator
+# A bare --parallel would override CMAKE_BUILD_PARALLEL_LEVEL.
+cmake --build "$build" --parallel ${CMAKE_BUILD_PARALLEL_LEVEL:+"$CMAKE_BUILD_PARALLEL_LEVEL"} --target BrivanoClient castwell-cast castwell-receiver-sim screen-animator
 if [ "${1:-}" = "--demo" ]; then
   shift
   exec bash "$root/tools/demo.sh" "$build" "$@"

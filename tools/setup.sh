@@ -4,21 +4,27 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang lld mold libclang-rt-14-dev
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libyuv-dev libplist-dev libfdk-aac-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev libxcb-randr0-dev
-  libxcb-xtest0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-util-dev libxcb-xkb-dev
+  libxcb-xtest0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-util-dev libxcb-xkb-dev libxcb-shape0-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth x11-xserver-utils x11-utils
   iproute2 iputils-ping nftables procps util-linux dbus-daemon
   fonts-wqy-microhei ffmpeg
   desktop-file-utils dpkg-dev file
+  # The install and package tests read the manual pages, the AppStream
+  # metadata and the package as man, software centres and lintian do.
+  appstream man-db lintian
   # Wayland sessions: capture through the desktop portal and PipeWire, and a
   # headless GNOME session for the tests (Qt's Wayland platform for their windows).
   libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
   xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin qtwayland5
+  # GNOME Shell for the tests that need the desktop's own screen-sharing
+  # indicator (without its recommends, which would remove pulseaudio).
+  gnome-shell
 )
 
 if [ "$(id -u)" -ne 0 ]; then

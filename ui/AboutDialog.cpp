@@ -2,6 +2,7 @@
 
 #include "FontPixels.h"
 #include "PrimaryScreen.h"
+#include "WindowDrag.h"
 #include "ui_AboutDialog.h"
 
 namespace {
@@ -32,6 +33,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowDrag::enable(this);
     showVersion();
     applyScale();
 }

@@ -4,6 +4,7 @@
 #include "DesktopWindows.h"
 #include "DisplaySession.h"
 #include "PrimaryScreen.h"
+#include "ScaledPictures.h"
 #include "WindowListScale.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@ AppListView::AppListView(QWidget *parent)
     : QListWidget(parent)
     , desktop(std::make_unique<DesktopWindows>())
     , rowSize(WindowListScale::rowSize(primaryScreenSide()))
+    , pictures(std::make_unique<ScaledPictures>(WindowListScale::itemScale(primaryScreenSide())))
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -27,9 +29,9 @@ AppListView::AppListView(QWidget *parent)
 
 AppListView::~AppListView() = default;
 
-QPixmap AppListView::iconOf(WindowHandle window)
+QPixmap AppListView::iconOf(WindowHandle window, int side)
 {
-    const WindowIcon own = window == PortalPickedWindow ? WindowIcon() : desktop->icon(window, SmallIconSide);
+    const WindowIcon own = window == PortalPickedWindow ? WindowIcon() : desktop->icon(window, side);
     if (!own.isNull()) {
         const QImage image(reinterpret_cast<const uchar *>(own.argb.constData()), own.width, own.height,
                            own.width * 4, QImage::Format_ARGB32);
@@ -37,7 +39,7 @@ QPixmap AppListView::iconOf(WindowHandle window)
     }
     const QIcon stock = QIcon::fromTheme(QStringLiteral("application-x-executable"),
                                          QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
-    return stock.pixmap(SmallIconSide, SmallIconSide);
+    return stock.pixmap(side, side);
 }
 
 void AppListView::refreshWindowList(QButtonGroup *group, WindowHandle checkedWindow)
@@ -61,10 +63,15 @@ void AppListView::refreshWindowList(QButtonGroup *group, WindowHandle checkedWin
         const WindowHandle window = windows.at(i);
         const QString title = window == PortalPickedWindow ? tr("Choose a window when casting starts")
                                                            : desktop->title(window, TitleCharacters);
-        const AppWindowInfo info{title, iconOf(window), window};
+        const AppWindowInfo info{title, iconOf(window, WindowListScale::iconSide(primaryScreenSide())), window};
         auto *item = new QListWidgetItem;
-        item->setSizeHint(QSize(rowSize, rowSize));
         auto *row = new AppItem(this, info);
+        pictures->apply(row);
+        // The portal's entry is a sentence to read, not a title to elide: it
+        // gets the room of two rows for its lines.
+        if (window == PortalPickedWindow)
+            row->showWholeTitle();
+        item->setSizeHint(QSize(rowSize, window == PortalPickedWindow ? 2 * rowSize : rowSize));
         if (group)
             group->addButton(row->selectButton(), i);
         insertItem(count(), item);

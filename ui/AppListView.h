@@ -8,6 +8,7 @@
 #include <memory>
 
 class DesktopWindows;
+class ScaledPictures;
 class QButtonGroup;
 
 // The desktop's application windows as rows of icon, title and a button in
@@ -16,8 +17,6 @@ class AppListView : public QListWidget
 {
     Q_OBJECT
 public:
-    // The window's small icon size asked of its owner.
-    static constexpr int SmallIconSide = 16;
     static constexpr int TitleCharacters = 31;
 
     explicit AppListView(QWidget *parent = nullptr);
@@ -34,9 +33,13 @@ public slots:
     void DealItemSelect(WindowHandle window);
 
 private:
-    QPixmap iconOf(WindowHandle window);
+    // Asked at the size its row shows it, so that a large screen gets the
+    // owner's large picture rather than an enlarged small one.
+    QPixmap iconOf(WindowHandle window, int side);
 
     std::unique_ptr<DesktopWindows> desktop;
     QList<WindowHandle> windows;
     int rowSize;
+    // The rows' radios at the rows' scale.
+    std::unique_ptr<ScaledPictures> pictures;
 };

@@ -2,6 +2,7 @@
 
 #include "AppListView.h"
 #include "PrimaryScreen.h"
+#include "WindowListScale.h"
 #include "ui_ApplistWidgetV2.h"
 
 #include <QScrollBar>
@@ -39,4 +40,10 @@ void ApplistWidgetV2::applyScale()
         resize(int(scale * 366), int(scale * 294));
     }
     ui->listWidget->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    // On the bar itself: a rule added to the list's sheet does not reach a
+    // bar that is already polished.
+    const int bar = WindowListScale::scrollBarWidth(side);
+    if (bar != 6)
+        ui->listWidget->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical{width:%1px;}\nQScrollBar::handle:vertical{width:%1px;}").arg(bar));
 }

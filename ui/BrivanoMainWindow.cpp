@@ -2,12 +2,19 @@
 
 #include "AboutDialog.h"
 #include "ApplistWidgetV2.h"
+#include "CompositorWatch.h"
 #include "DesktopWindows.h"
+#include "DialogPlacement.h"
+#include "DisplaySession.h"
 #include "DialogFreedBack.h"
+#include "DrawnRegion.h"
+#include "FdkAacLibrary.h"
 #include "FontPixels.h"
 #include "KSWindowsSDK.h"
 #include "KestroDeviceListView.h"
 #include "MainWindowGeometry.h"
+#include "ScaledPictures.h"
+#include "PeerText.h"
 #include "PreviewConfirmDialog.h"
 #include "PrimaryScreen.h"
 #include "QsLog.h"
@@ -20,26 +27,32 @@
 #include "UpdateSettings.h"
 #include "VirtualMonitor.h"
 #include "VirtualMonitorMessage.h"
+#include "WindowDrag.h"
 #include "XcbConnection.h"
 #include "desktop_connect_manager.h"
 #include "desktop_mdns.h"
 #include "desktop_preview.h"
+#include "messageBox.h"
 #include "ui_BrivanoMainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstring>
 
@@ -58,7 +71,7 @@ void sdkStreamCallback(KSWindowParam *param, int event, int *data)
     auto *window = static_cast<BrivanoMainWindow *>(param->userData);
     if ((event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) && !window->noteReceiverRequest(event))
         return;
-    QMetaObject::invokeMethod(window, "on_stream_calback", Qt::QueuedConnection, Q_ARG(int, event),
+    QMetaObject::invokeMethod(window, "onStreamEvent", Qt::QueuedConnection, Q_ARG(int, event),
                               Q_ARG(void *, info));
 }
 
@@ -78,6 +91,7 @@ BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowDrag::enable(this);
     for (QWidget *holder : {ui->widget_menu, ui->widget_question, ui->widget_close})
         holder->raise();
 
@@ -100,10 +114,14 @@ BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
     discovery->startDiscovery();
     connect(discovery.get(), &desktop_mdns::notifyResults, this, &BrivanoMainWindow::deviceAvailibleList);
     connect(ui->listWidget, &KestroDeviceListView::connect_device_signal, this,
-            &BrivanoMainWindow::on_clicked_connect_device);
+            &BrivanoMainWindow::connectToReceiver);
+    ui->listWidget->setDialogAnchor(ui->widget_main);
 
     appListPanel = new ApplistWidgetV2(this);
     appListPanel->hide();
+    appListPanel->installEventFilter(this);
+    compositor = std::make_unique<CompositorWatch>();
+    connect(compositor.get(), &CompositorWatch::compositingChanged, this, &BrivanoMainWindow::updateShape);
     preview = std::make_unique<desktop_preview>(nullptr);
     preview->setMainWindow(this);
     ui->btn_menu->hide();
@@ -114,6 +132,7 @@ BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
         resize(MainWindowGeometry::windowSize(scale));
     panelWidth = MainWindowGeometry::panelWidth(scale);
     scaleFonts();
+    scalePictures();
 
     startDeviceScan();
     updateManager->requestUpdateInfo(UpdateSettings::appKey(), QStringLiteral("BrivanoClient"),
@@ -128,12 +147,12 @@ BrivanoMainWindow::~BrivanoMainWindow()
         virtualMonitorPlugOut();
     discovery->setPaused(false);
     sdk->KSStopStreaming();
+    delete noticeBox;
     delete ui;
     // The workers go before the objects they use: the keeper, the query,
     // the heartbeat, discovery, then the engine and its record.
     keeper.reset();
-    if (serverInfoThread)
-        serverInfoThread->wait();
+    stopServerInfoQuery();
     sdk->KSStopHeartBeat();
     discovery.reset();
     preview.reset();
@@ -162,9 +181,43 @@ void BrivanoMainWindow::scaleFonts()
     }
 }
 
+void BrivanoMainWindow::scalePictures()
+{
+    pictures = std::make_unique<ScaledPictures>(scale);
+    pictures->apply(this);
+    if (scale > 1.0f) {
+        // Their height comes from their tiny font, which the scale leaves as it is.
+        for (QPushButton *button : {ui->btn_screen_select, ui->btn_expansion_screen_select, ui->btn_app_select})
+            button->setMinimumHeight(int(float(button->sizeHint().height()) * scale));
+    }
+    const int bar = MainWindowGeometry::scrollBarWidth(scale);
+    // On the bar itself: a rule added to the list's sheet does not reach a
+    // bar that is already polished.
+    if (bar != 6)
+        ui->listWidget->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical{width:%1px;}\nQScrollBar::handle:vertical{width:%1px;}").arg(bar));
+}
+
 void BrivanoMainWindow::centerOnScreen()
 {
     move(MainWindowGeometry::centredPosition(primaryScreenGeometry(), geometry().size(), panelWidth));
+}
+
+void BrivanoMainWindow::keepOnScreen()
+{
+    // Where the user put the window, unless no screen shows its panel any
+    // more (it was on the extended display, which is gone after the cast).
+    const QPoint panelCentre = geometry().topLeft() + QPoint((width() - panelWidth) / 2, height() / 2);
+    if (!QGuiApplication::screenAt(panelCentre))
+        centerOnScreen();
+}
+
+void BrivanoMainWindow::openOverPanel(QWidget *dialog)
+{
+    if (!dialog->isVisible())
+        DialogPlacement::centreOver(dialog, ui->widget_main);
+    dialog->show();
+    dialog->raise();
 }
 
 void BrivanoMainWindow::showLoadingPage(const QString &text)
@@ -214,7 +267,7 @@ void BrivanoMainWindow::deviceAvailibleList(void *data)
     }
 }
 
-void BrivanoMainWindow::on_clicked_connect_device(QString ip, bool iswindow, QString name)
+void BrivanoMainWindow::connectToReceiver(QString ip, bool iswindow, QString name)
 {
     Q_UNUSED(iswindow)
     deviceName = name;
@@ -255,8 +308,41 @@ void BrivanoMainWindow::closeApp()
 
 void BrivanoMainWindow::startStreaming()
 {
+    // Each cast looks for the sound server anew: one may have started since.
+    soundAction->setEnabled(true);
+    soundAction->setChecked(getSoundEnable() == 1);
     discovery->setPaused(true);
     sdk->KSStartStreaming();
+    if (!soundNoticeShown && getSoundEnable() == 1 && !FdkAacLibrary::available()) {
+        soundNoticeShown = true;
+        showNotice(noSoundText());
+    }
+}
+
+void BrivanoMainWindow::noteNoSoundServer()
+{
+    // The option shows that there is no sound to cast; the user's choice
+    // stays saved for when there is.
+    soundAction->setChecked(false);
+    soundAction->setEnabled(false);
+    // A report that comes after its cast has ended tells nothing any more.
+    if (soundServerNoticeShown || currentPage() != PageCast || getSoundEnable() != 1)
+        return;
+    soundServerNoticeShown = true;
+    QLOG_WARN() << "No sound server answers: the cast goes on without sound";
+    showNotice(noSoundServerText());
+}
+
+QString BrivanoMainWindow::noSoundServerText()
+{
+    return tr("No sound is cast: no sound server (PulseAudio or PipeWire) is running.");
+}
+
+QString BrivanoMainWindow::noSoundText()
+{
+    return tr("No sound is cast: the AAC encoder is missing. Install the package %1 from Debian's non-free "
+              "component to cast sound.")
+        .arg(QLatin1String(FdkAacLibrary::PackageName));
 }
 
 void BrivanoMainWindow::stopStreaming()
@@ -306,23 +392,31 @@ void BrivanoMainWindow::updatePageWidget(int code)
         setupCastOptionPage();
         sdk->KSStartHeartBeat();
         break;
-    case StartCast:
+    case StartCast: {
         ui->btn_app_select->setChecked(false);
         appListPanel->hide();
-        if (targetWindow == PortalPickedWindow || DesktopWindows().isWindow(targetWindow)) {
+        DesktopWindows windows;
+        // A Wayland desktop is cast through the portal or its virtual
+        // monitor, which need no X display.
+        const bool portalDesktop = !appMode && displaySession() == DisplaySession::Wayland;
+        if (targetWindow == PortalPickedWindow || portalDesktop || windows.isWindow(targetWindow)) {
             raiseTargetWindow();
             startStreaming();
             ui->label_had_cast_tip->setFullText(tr("have_cast_device%1").arg(deviceName, 0, QLatin1Char(' ')));
             ui->stackedWidget->setCurrentIndex(PageCast);
+        } else if (!windows.isValid()) {
+            QLOG_WARN() << "Cast not started: the X display cannot be opened";
+            showNotice(captureFailureText(CAPTURE_NO_DISPLAY));
         } else {
             QLOG_DEBUG() << "the hwnd is unavailable";
             toast->toast(tr("the hwnd is unavailable"));
         }
         break;
+    }
     case StopCast:
         ui->stackedWidget->setCurrentIndex(PageConnectSuccess);
         stopStreaming();
-        centerOnScreen();
+        keepOnScreen();
         showNormal();
         break;
     case ServerPropertyFailed:
@@ -349,7 +443,7 @@ bool BrivanoMainWindow::noteReceiverRequest(int event)
     return pendingReceiverRequest.exchange(event) == 0;
 }
 
-void BrivanoMainWindow::on_stream_calback(int event, void *info)
+void BrivanoMainWindow::onStreamEvent(int event, void *info)
 {
     if (event == RECEIVER_REQUESTS_START || event == RECEIVER_REQUESTS_STOP) {
         // The newest request of a burst, which may differ from the one that
@@ -392,17 +486,23 @@ void BrivanoMainWindow::on_stream_calback(int event, void *info)
         QLOG_DEBUG() << QString::asprintf("##########Stream %s is request stop.", target);
         updatePageWidget(StopCast);
         break;
-    case STREAM_CAPTURE_FAILED:
-        QLOG_DEBUG() << QString::asprintf("##########Stream %s cannot capture the screen.", target);
-        updatePageWidget(StopCast);
-        toast->toast(captureFailureText(int(reinterpret_cast<quintptr>(info))));
+    case STREAM_NO_SOUND_SERVER:
+        noteNoSoundServer();
         break;
+    case STREAM_CAPTURE_FAILED:
+    {
+        const QString reason = captureFailureText(int(reinterpret_cast<quintptr>(info)));
+        QLOG_DEBUG() << QString::asprintf("##########Stream %s cannot capture the screen.", target) << reason;
+        updatePageWidget(StopCast);
+        showNotice(reason);
+        break;
+    }
     default:
         break;
     }
 }
 
-QString BrivanoMainWindow::captureFailureText(int failure) const
+QString BrivanoMainWindow::captureFailureText(int failure)
 {
     switch (failure) {
     case CAPTURE_NO_DISPLAY:
@@ -413,31 +513,96 @@ QString BrivanoMainWindow::captureFailureText(int failure) const
         return tr("Cannot cast: this desktop offers no screen sharing portal.");
     case CAPTURE_REFUSED:
         return tr("Screen sharing was declined, so nothing is cast.");
+    case CAPTURE_SHARE_ENDED:
+        return tr("The desktop ended the screen sharing, so the cast has stopped.");
+    case CAPTURE_NO_VIRTUAL_MONITOR:
+        // The words the extended choice itself showed.
+        return noVirtualMonitorText();
     default:
         return tr("Cannot cast: the desktop could not share the screen.");
     }
 }
 
-void BrivanoMainWindow::mousePressEvent(QMouseEvent *event)
+void BrivanoMainWindow::showNotice(const QString &text)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    dragging = true;
-    dragOffset = event->globalPos() - pos();
-    event->accept();
+    // One box for the newest notice; it deletes itself when closed.
+    if (!noticeBox)
+        noticeBox = new messageBox(nullptr);
+    noticeBox->setText(text);
+    noticeBox->show();
+    noticeBox->raise();
+    noticeBox->activateWindow();
 }
 
-void BrivanoMainWindow::mouseMoveEvent(QMouseEvent *event)
+void BrivanoMainWindow::hideWindow()
 {
-    if (!dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    move(event->globalPos() - dragOffset);
-    event->accept();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
-void BrivanoMainWindow::mouseReleaseEvent(QMouseEvent *)
+void BrivanoMainWindow::closeEvent(QCloseEvent *event)
 {
-    dragging = false;
+    // The user's close request (Alt+F4) only hides the window, as the Hide
+    // action does; one from the program or the session closes it.
+    if (!event->spontaneous()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    hideWindow();
+}
+
+void BrivanoMainWindow::updateShape()
+{
+    if (!isVisible())
+        return;
+    setMask(DrawnRegion::of(this, compositor->isCompositing() ? ComposedAlpha : OpaqueAlpha));
+}
+
+bool BrivanoMainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The same region in the window's units covers other pixels on a screen
+    // of another scale: the native shape is set again.
+    if (event->type() == QEvent::ScreenChangeInternal && windowHandle() && !mask().isEmpty())
+        windowHandle()->setMask(mask());
+    return handled;
+}
+
+bool BrivanoMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == appListPanel) {
+        // A hidden list gets its move and resize when it shows (or when the
+        // window is drawn for its shape): only a shown list's count.
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateShape();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (appListPanel->isVisible())
+                updateShape();
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void BrivanoMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    updateShape();
+}
+
+void BrivanoMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    updateShape();
 }
 
 void BrivanoMainWindow::createActions()
@@ -453,7 +618,7 @@ void BrivanoMainWindow::createActions()
         made->setChecked(checked);
         return made;
     };
-    hideAction = action(this, tr("str_hide"), &BrivanoMainWindow::hide);
+    hideAction = action(this, tr("str_hide"), &BrivanoMainWindow::hideWindow);
     openAction = action(this, tr("str_open"), &BrivanoMainWindow::showNormal);
     exitAction = action(this, tr("str_exit"), &BrivanoMainWindow::closeApp);
     aboutAction = action(this, tr("str_about"), &BrivanoMainWindow::showAbout);
@@ -609,14 +774,14 @@ void BrivanoMainWindow::showAbout()
 {
     if (!aboutDialog)
         aboutDialog = std::make_unique<AboutDialog>(nullptr);
-    aboutDialog->show();
+    openOverPanel(aboutDialog.get());
 }
 
 void BrivanoMainWindow::showFeedback()
 {
     if (!feedbackDialog)
         feedbackDialog = std::make_unique<DialogFreedBack>(nullptr);
-    feedbackDialog->show();
+    openOverPanel(feedbackDialog.get());
 }
 
 void BrivanoMainWindow::showHelp()
@@ -650,7 +815,7 @@ void BrivanoMainWindow::startTVMirror()
             connect(previewConfirmDialog.get(), &PreviewConfirmDialog::btnOKClickedSingal, this,
                     &BrivanoMainWindow::discastAndStartPreView);
         }
-        previewConfirmDialog->show();
+        openOverPanel(previewConfirmDialog.get());
     }
 }
 
@@ -734,20 +899,29 @@ void BrivanoMainWindow::prepareTargetIp()
 void BrivanoMainWindow::startServerInfoQuery()
 {
     opsIp.clear();
-    if (serverInfoThread)
-        serverInfoThread->wait();
+    stopServerInfoQuery();
+    serverInfoStop = false;
     serverInfoAddress = deviceIp;
     serverInfoThread = std::make_unique<QThread>();
     connect(serverInfoThread.get(), &QThread::started, this, &BrivanoMainWindow::doWork, Qt::DirectConnection);
     serverInfoThread->start(QThread::InheritPriority);
 }
 
+void BrivanoMainWindow::stopServerInfoQuery()
+{
+    if (!serverInfoThread)
+        return;
+    serverInfoStop = true;
+    serverInfoThread->wait();
+}
+
 void BrivanoMainWindow::doWork()
 {
-    const QString reply = ServerInfo::requestServerInfo(serverInfoAddress);
+    const QString reply = ServerInfo::requestServerInfo(serverInfoAddress, [this] { return serverInfoStop.load(); });
     if (!reply.isEmpty()) {
-        QLOG_DEBUG() << reply;
-        if (const std::optional<QString> ops = ServerInfo::opsAddress(reply.toUtf8()))
+        const QByteArray bytes = reply.toUtf8();
+        QLOG_DEBUG() << PeerText(bytes);
+        if (const std::optional<QString> ops = ServerInfo::opsAddress(bytes))
             QMetaObject::invokeMethod(
                 this, [this, queried = serverInfoAddress, address = *ops] { setOpsIp(queried, address); },
                 Qt::QueuedConnection);

@@ -3,7 +3,7 @@
 #include "WindowHandle.h"
 
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -12,6 +12,7 @@
 
 class AboutDialog;
 class ApplistWidgetV2;
+class CompositorWatch;
 class DialogFreedBack;
 class KSWindowsSDK;
 class PreviewConfirmDialog;
@@ -21,11 +22,13 @@ class QButtonGroup;
 class QMenu;
 class QThread;
 class QTimer;
+class ScaledPictures;
 class Toast;
 class UpdateManager;
 class desktop_connect_manager;
 class desktop_mdns;
 class desktop_preview;
+class messageBox;
 struct KSWindowParam;
 
 namespace Ui {
@@ -54,6 +57,12 @@ public:
 
     static constexpr int ScanWaitMs = 5000;
     static constexpr int PreviewHideDelayMs = 1000;
+    // The least opacity of a pixel inside the window's shape. A compositor
+    // blends the shadows over the desktop; without one a translucent pixel
+    // shows over black, so only the panels themselves are kept (their
+    // shadows stay below 150).
+    static constexpr int ComposedAlpha = 1;
+    static constexpr int OpaqueAlpha = 200;
 
     explicit BrivanoMainWindow(QWidget *parent = nullptr);
     ~BrivanoMainWindow() override;
@@ -63,15 +72,21 @@ public:
     float windowScale() const { return scale; }
     // From an engine thread: the receiver asks to start or stop the cast.
     // True when no request is pending yet, so that one call of
-    // on_stream_calback is to be queued; otherwise the pending call will act
+    // onStreamEvent is to be queued; otherwise the pending call will act
     // on this newer request instead. A burst thus queues one start or stop.
     bool noteReceiverRequest(int event);
+    // What the user reads when the engine cannot capture the screen.
+    static QString captureFailureText(int failure);
+    // What the user reads, once, when a cast with sound finds no AAC encoder.
+    static QString noSoundText();
+    // What the user reads, once, when a cast with sound finds no sound server.
+    static QString noSoundServerText();
 
 public slots:
     void on_btn_close_clicked();
     void deviceAvailibleList(void *data);
     void on_btn_refresh_clicked();
-    void on_clicked_connect_device(QString ip, bool iswindow, QString name);
+    void connectToReceiver(QString ip, bool iswindow, QString name);
     void updatePageWidget(int code);
     void on_btn_start_cast_clicked();
     void on_btn_disconnect_clicked();
@@ -80,7 +95,7 @@ public slots:
     void castWindowSelect(int select);
     void on_btn_refresh_2_clicked();
     void trunToUnfindDevice();
-    void on_stream_calback(int event, void *info);
+    void onStreamEvent(int event, void *info);
     void on_btn_menu_clicked();
     void on_btn_question_clicked();
     void startTVMirror();
@@ -98,17 +113,28 @@ public slots:
     void closeApp();
     void doWork();
     void systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    // Hides the window to the tray, or minimises it where the desktop shows
+    // no tray, so that it stays reachable.
+    void hideWindow();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Shapes the window to what it draws: the panel, its shadow where a
+    // compositor shows it, and the application list while it is open.
+    void updateShape();
     void createActions();
     void createMenus();
     void createTrayIcon();
     void scaleFonts();
+    // The pictures and scroll bar of the page, which the fonts' scale leaves
+    // at their 1920 sizes.
+    void scalePictures();
     void startDeviceScan();
     void showLoadingPage(const QString &text);
     void startStreaming();
@@ -117,22 +143,32 @@ private:
     void setupCastOptionPage();
     void prepareTargetIp();
     void startServerInfoQuery();
+    // Asks the query in flight to end and waits for its thread (a step).
+    void stopServerInfoQuery();
     void raiseTargetWindow();
-    // What the user reads when the engine cannot capture the screen.
-    QString captureFailureText(int failure) const;
+    // Centres the window on the primary screen only when no screen shows
+    // its panel.
+    void keepOnScreen();
+    // Shows a dialog of this window centred over its panel (where it is
+    // opened, not where it was left).
+    void openOverPanel(QWidget *dialog);
+    // Shows the text in a box that stays until the user closes it.
+    void showNotice(const QString &text);
+    // The engine found no sound server for the cast.
+    void noteNoSoundServer();
     void showMenuUnder(QMenu *menu, QWidget *button);
     // Keeps the OPS address that the query of receiver queried found.
     void setOpsIp(const QString &queried, const QString &ops);
 
     Ui::BrivanoMainWindow *ui = nullptr;
-    QPoint dragOffset;
-    bool dragging = false;
     std::unique_ptr<desktop_mdns> discovery;
     float scale = 1.0f;
+    std::unique_ptr<ScaledPictures> pictures;
     QString deviceName;
     QString deviceIp;
     std::unique_ptr<desktop_connect_manager> keeper;
     ApplistWidgetV2 *appListPanel = nullptr;
+    std::unique_ptr<CompositorWatch> compositor;
     WindowHandle targetWindow = 0;
     int fullScreenId = -3;
     int extendedScreenId = -4;
@@ -172,13 +208,19 @@ private:
     std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<DialogFreedBack> feedbackDialog;
     std::unique_ptr<QThread> serverInfoThread;
+    // Ends the query in flight within a step when the window goes or the
+    // next receiver is asked.
+    std::atomic<bool> serverInfoStop{false};
     QString serverInfoAddress;
     QString opsIp;
     bool appMode = false;
     Toast *toast = nullptr;
+    QPointer<messageBox> noticeBox;
+    bool soundNoticeShown = false;
+    bool soundServerNoticeShown = false;
     QButtonGroup *castGroup = nullptr;
     int panelWidth = 350;
-    // The receiver's start or stop request that a queued on_stream_calback
+    // The receiver's start or stop request that a queued onStreamEvent
     // has yet to act on; 0 for none.
     std::atomic<int> pendingReceiverRequest{0};
 };

@@ -21,4 +21,6 @@ struct MainWindowGeometry
     static QPoint appPanelPosition(float scale, bool extendedRowShown);
     // The pixel size of a form font of nominal size n.
     static int fontPixels(float scale, int n) { return int(scale * n); }
+    // The slim scroll bars' width: 6 pixels, enlarged with a scale above 1.
+    static int scrollBarWidth(float scale) { return scale > 1.0f ? int(scale * 6) : 6; }
 };

@@ -1,7 +1,9 @@
 #include "ServerInfo.h"
 
 #include "ControlTextChannel.h"
+#include "StoppableConnect.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,16 +19,21 @@ QString unquoted(const QJsonValue &value)
 
 } // namespace
 
-QString ServerInfo::requestServerInfo(const QString &address)
+QString ServerInfo::requestServerInfo(const QString &address, const std::function<bool()> &stopped)
 {
     QTcpSocket socket;
     socket.connectToHost(address, ControlTextChannel::Port, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
+    // The window waits for this query when it closes or asks the next
+    // receiver: a receiver that never answers must not hold either up.
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [&stopped] { return !stopped(); }))
         return QString();
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket.write(ControlTextChannel::serverInfoRequest());
     socket.flush();
-    socket.waitForReadyRead(ReplyWaitMs);
+    const QDeadlineTimer deadline(ReplyWaitMs);
+    while (socket.bytesAvailable() == 0 && !deadline.hasExpired() && !stopped()
+           && socket.state() == QAbstractSocket::ConnectedState)
+        socket.waitForReadyRead(int(qMin<qint64>(StepMs, deadline.remainingTime())));
     return socket.bytesAvailable() > 0 ? QString::fromUtf8(socket.readAll()) : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "WindowListScale.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int ScalingFrom = 960;
 } // namespace
@@ -27,4 +29,14 @@ int WindowListScale::iconSide(int screenSide)
 int WindowListScale::fontPixels(int screenSide)
 {
     return int(itemScale(screenSide) * 22);
+}
+
+int WindowListScale::radioSide(int screenSide)
+{
+    return int(itemScale(screenSide) * 17);
+}
+
+int WindowListScale::scrollBarWidth(int screenSide)
+{
+    return std::max(6, int(itemScale(screenSide) * 6));
 }

@@ -9,4 +9,8 @@ struct WindowListScale
     static int elideWidth(int screenSide);
     static int iconSide(int screenSide);
     static int fontPixels(int screenSide);
+    // The row's radio, as large as the main page's.
+    static int radioSide(int screenSide);
+    // The slim scroll bar's width: 6 pixels, enlarged above 1920.
+    static int scrollBarWidth(int screenSide);
 };

@@ -1,11 +1,15 @@
 #include "messageBox.h"
 
 #include "PrimaryScreen.h"
+#include "WindowDrag.h"
 #include "ui_messageBox.h"
 
 namespace {
 constexpr int BaseWidth = 440;
 constexpr int LandscapeReference = 700;
+// The form's shares of the height: the text row's and the whole.
+constexpr int TextShare = 33;
+constexpr int AllShares = 143;
 } // namespace
 
 messageBox::Metrics messageBox::metricsFor(const QSize &screen)
@@ -34,10 +38,11 @@ messageBox::messageBox(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    WindowDrag::enable(this);
     connect(ui->btn_ok, &QPushButton::clicked, this, &messageBox::close);
 
     const QRect screen = primaryScreenGeometry();
-    const Metrics metrics = metricsFor(screen.size());
+    metrics = metricsFor(screen.size());
     setFixedSize(metrics.width, metrics.height);
     QFont font(QStringLiteral("微软雅黑"));
     font.setPixelSize(metrics.fontPixelSize);
@@ -45,9 +50,15 @@ messageBox::messageBox(QWidget *parent)
     const QList<QWidget *> texts{ui->label_title, ui->label_top, ui->label_middle, ui->label_bottom, ui->btn_ok};
     for (QWidget *widget : texts)
         widget->setFont(font);
+    const int side = metrics.fontPixelSize;
+    ui->label_middle->setContentsMargins(side, 0, side, 0);
+    centre();
+}
 
+void messageBox::centre()
+{
     QRect frame(QPoint(), size());
-    frame.moveCenter(screen.center());
+    frame.moveCenter(primaryScreenGeometry().center());
     move(frame.topLeft());
 }
 
@@ -56,8 +67,11 @@ messageBox::~messageBox() = default;
 void messageBox::setText(QString text)
 {
     ui->label_middle->setText(text);
-}
-
-void messageBox::on_btn_close_clicked()
-{
+    // A text longer than its row makes the box taller rather than being cut.
+    layout()->activate();
+    const int need = ui->label_middle->heightForWidth(ui->label_middle->width());
+    const int rest = metrics.height - metrics.height * TextShare / AllShares;
+    ui->label_middle->setMinimumHeight(need);
+    setFixedSize(metrics.width, qMax(metrics.height, rest + need));
+    centre();
 }

@@ -9,8 +9,8 @@ class messageBox;
 }
 
 // A frameless message box with a title band and an OK button, centred on
-// the primary screen; it deletes itself when closed. The application does
-// not open it.
+// the primary screen; it deletes itself when closed. It grows to show its
+// whole text.
 class messageBox : public QDialog
 {
     Q_OBJECT
@@ -30,10 +30,9 @@ public:
 
     void setText(QString text);
 
-private slots:
-    // Does nothing: the box has no close button and closes through btn_ok.
-    void on_btn_close_clicked();
-
 private:
+    void centre();
+
     std::unique_ptr<Ui::messageBox> ui;
+    Metrics metrics;
 };

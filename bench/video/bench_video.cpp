@@ -21,7 +21,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ChangedPictures.h"
 #include "MovingWindow.h"
+#include "Settings.h"
 #include "ShareDialogDriver.h"
 #include "VideoEncoderParameters.h"
 #include "VideoSettings.h"
@@ -226,7 +228,10 @@ struct Result {
     double hwmMb = NAN;
     double rssStartMb = NAN;
     double rssEndMb = NAN;
+    // The compositor's frames: pictures whose content changed, and every
+    // picture it delivered.
     double producedFps = NAN;
+    double deliveredFps = NAN;
     Spread capture, convert, encode, send, inHandToWire, startToWire, toDecoded;
     std::vector<double> rss;
     QString problem;
@@ -245,8 +250,9 @@ struct Setup {
     QString display;
 };
 
-// The compositor's frame count of the screen, for portal setups.
+// The compositor's frame counts of the screen, for portal setups.
 std::function<uint64_t()> g_producedFrames;
+std::function<uint64_t()> g_deliveredFrames;
 
 int g_run = 0;
 
@@ -310,12 +316,15 @@ Result runCast(const Setup &s, int seconds)
     const qint64 t0 = steadyMicros();
     const double cpu0 = cpuSeconds(cast.pid());
     const uint64_t produced0 = s.portal ? g_producedFrames() : 0;
+    const uint64_t delivered0 = s.portal ? g_deliveredFrames() : 0;
     r.rssStartMb = statusMb(cast.pid(), "VmRSS:");
     pass(seconds * 1000, all, [&] { r.rss.push_back(statusMb(cast.pid(), "VmRSS:")); });
     const qint64 t1 = steadyMicros();
     const double cpu1 = cpuSeconds(cast.pid());
-    if (s.portal)
+    if (s.portal) {
         r.producedFps = double(g_producedFrames() - produced0) / ((t1 - t0) / 1e6);
+        r.deliveredFps = double(g_deliveredFrames() - delivered0) / ((t1 - t0) / 1e6);
+    }
     r.rssEndMb = statusMb(cast.pid(), "VmRSS:");
     r.hwmMb = statusMb(cast.pid(), "VmHWM:");
     pass(300, all);
@@ -654,6 +663,9 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
     const auto produced = [](const Result &r) { return r.producedFps; };
     row("fps portal", [&](size_t i) { return cell(portal[i].of(portal[i].ours, fps), 1); });
     row("fps the compositor produced", [&](size_t i) { return cell(portal[i].of(portal[i].ours, produced), 1); });
+    row("  of which it delivered (w/ repeats)", [&](size_t i) {
+        return cell(portal[i].of(portal[i].ours, [](const Result &r) { return r.deliveredFps; }), 1);
+    });
     row("ratio sent/produced", [&](size_t i) {
         std::vector<double> v;
         for (const Result &r : portal[i].ours)
@@ -670,9 +682,9 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
         row(qPrintable(QStringLiteral("%1 X11").arg(QLatin1String(name))), [&](size_t i) { return text(x11[i]); });
     };
     spreadRows("capture ms p50/p99", &Result::capture);
-    spreadRows("hand->wire ms p50/p99", &Result::inHandToWire);
+    spreadRows("frame->wire ms p50/p99", &Result::inHandToWire);
     spreadRows("start->wire ms p50/p99", &Result::startToWire);
-    row("hand->wire p50 portal - X11 ms", [&](size_t i) {
+    row("frame->wire p50 portal - X11 ms", [&](size_t i) {
         std::vector<double> v;
         for (size_t k = 0; k < portal[i].ours.size() && k < x11[i].ours.size(); ++k)
             v.push_back(portal[i].ours[k].inHandToWire.median - x11[i].ours[k].inHandToWire.median);
@@ -681,6 +693,12 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
     const auto cpu = [](const Result &r) { return r.cpuMsPerFrame; };
     row("CPU ms/frame portal", [&](size_t i) { return cell(portal[i].of(portal[i].ours, cpu), 2); });
     row("CPU ms/frame X11", [&](size_t i) { return cell(x11[i].of(x11[i].ours, cpu), 2); });
+    row("CPU ms/frame portal - X11", [&](size_t i) {
+        std::vector<double> v;
+        for (size_t k = 0; k < portal[i].ours.size() && k < x11[i].ours.size(); ++k)
+            v.push_back(portal[i].ours[k].cpuMsPerFrame - x11[i].ours[k].cpuMsPerFrame);
+        return cell(repeated(v), 2);
+    });
     for (size_t i = 0; i < setups.size(); ++i) {
         for (size_t k = 0; k < portal[i].ours.size(); ++k) {
             const QString a = portal[i].ours[k].problem;
@@ -719,7 +737,10 @@ int runPortal(int seconds, int repeats, const QStringList &only)
         std::fprintf(stderr, "bench_video: %s\n", qPrintable(why));
         return 1;
     }
-    g_producedFrames = [&user] { return user.truth().picturesReceived(); };
+    // The video path alone: without receiver input a cast asks for a plain
+    // screen cast, whose approval the later casts reuse (a remote desktop
+    // session would ask at every cast).
+    setTouchEnable(0);
     {
         QTemporaryDir dir;
         Child sim(binary(QStringLiteral("castwell-receiver-sim")), {QStringLiteral("--bind"), QStringLiteral("127.0.78.1")});
@@ -730,6 +751,10 @@ int runPortal(int seconds, int repeats, const QStringList &only)
             return 1;
         }
     }
+    // The dialogs are answered: the compositor's own stream only counts frames from here on.
+    const ChangedPictures compositorFrames(user.truth());
+    g_producedFrames = [&compositorFrames] { return compositorFrames.changed(); };
+    g_deliveredFrames = [&compositorFrames] { return compositorFrames.delivered(); };
     QString display;
     const std::unique_ptr<Child> xvfb = startXvfb(&display);
     if (!xvfb) {

@@ -33,6 +33,10 @@
         <source>str_password_erro</source>
         <translation>Password error!</translation>
     </message>
+    <message>
+        <source>str_checking_ps</source>
+        <translation>Checking the password...</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview</name>
@@ -83,8 +87,20 @@
         <translation>Screen sharing was declined, so nothing is cast.</translation>
     </message>
     <message>
+        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
+        <translation>The desktop ended the screen sharing, so the cast has stopped.</translation>
+    </message>
+    <message>
         <source>Cannot cast: the desktop could not share the screen.</source>
         <translation>Cannot cast: the desktop could not share the screen.</translation>
+    </message>
+    <message>
+        <source>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</source>
+        <translation>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</translation>
+    </message>
+    <message>
+        <source>No sound is cast: no sound server (PulseAudio or PipeWire) is running.</source>
+        <translation>No sound is cast: no sound server (PulseAudio or PipeWire) is running.</translation>
     </message>
     <message>
         <source>MainWindow</source>
@@ -389,6 +405,19 @@ during the use process.</translation>
     <message>
         <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
         <translation>This desktop cannot add a virtual monitor: the extended screen is not available.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateManager</name>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>The update was downloaded, but no package installer could be opened. Install it from:
+%1</source>
+        <translation>The update was downloaded, but no package installer could be opened. Install it from:
+%1</translation>
     </message>
 </context>
 </TS>

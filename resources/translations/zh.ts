@@ -33,6 +33,10 @@
         <source>str_password_erro</source>
         <translation>密码错误！</translation>
     </message>
+    <message>
+        <source>str_checking_ps</source>
+        <translation>正在验证密码...</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview</name>
@@ -83,8 +87,20 @@
         <translation>屏幕共享已被拒绝，未投屏。</translation>
     </message>
     <message>
+        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
+        <translation>桌面已结束屏幕共享，投屏已停止。</translation>
+    </message>
+    <message>
         <source>Cannot cast: the desktop could not share the screen.</source>
         <translation>无法投屏：桌面无法共享屏幕。</translation>
+    </message>
+    <message>
+        <source>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</source>
+        <translation>未投送声音：缺少 AAC 编码器。请从 Debian 的 non-free 组件安装软件包 %1 以投送声音。</translation>
+    </message>
+    <message>
+        <source>No sound is cast: no sound server (PulseAudio or PipeWire) is running.</source>
+        <translation>未投送声音：没有正在运行的声音服务器（PulseAudio 或 PipeWire）。</translation>
     </message>
     <message>
         <source>MainWindow</source>
@@ -389,6 +405,19 @@
     <message>
         <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
         <translation>此桌面无法添加虚拟显示器：扩展屏幕不可用。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateManager</name>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>The update was downloaded, but no package installer could be opened. Install it from:
+%1</source>
+        <translation>更新已下载，但无法打开软件包安装程序。请从这里自行安装：
+%1</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "AudioRecorder.h"
+#include "EngineCaster.h"
 #include "EngineSettings.h"
 #include "KSWindowsSDK.h"
 #include "PulseControl.h"
@@ -190,6 +191,37 @@ private slots:
         QCOMPARE(pulse::defaultSink(), pulse::speakers());
         QCOMPARE(pulse::sinkMute(pulse::speakers()), 0);
         QVERIFY(!QFile::exists(AudioRecorder::defaultStateFile()));
+    }
+
+    // Without a sound server the cast goes on, silent, and the engine says
+    // so once for the cast; with one it says nothing.
+    void aMissingSoundServerIsReportedOncePerCast_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sound server running") << true;
+        QTest::newRow("no sound server") << false;
+    }
+
+    void aMissingSoundServerIsReportedOncePerCast()
+    {
+        QFETCH(bool, server);
+        const QByteArray running = qgetenv("PULSE_SERVER");
+        if (!server)
+            qputenv("PULSE_SERVER", "unix:/nonexistent/castwell-test");
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", running); });
+        ReceiverSimulator sim(address);
+        QVERIFY2(sim.start({QStringLiteral("--data-port"), QString::number(DataPort)}), qPrintable(sim.output()));
+        EngineCaster cast(address);
+        cast.engine.KSStartStreaming();
+        QVERIFY(cast.events.waitFor(STREAM_CONNECTED));
+        QVERIFY(sim.waitForRecords(QStringLiteral("video"), QStringLiteral("packet"), 3, 8000));
+        if (server)
+            QVERIFY(sim.waitForRecords(QStringLiteral("audio"), QStringLiteral("datagram"), 5, 8000));
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(cast.events.noSoundServerReports(), 1, 5000);
+        cast.engine.KSStopStreaming();
+        QCOMPARE(cast.events.noSoundServerReports(), server ? 0 : 1);
+        QCOMPARE(datagrams(sim).isEmpty(), !server);
     }
 
     void stateLeftByAnUnfinishedRunIsRestored()

@@ -1,5 +1,6 @@
 #include "AacEldDecoder.h"
 #include "AudioEncoder.h"
+#include "FdkAacLibrary.h"
 #include "ToneAnalyser.h"
 #include "ToneSignal.h"
 
@@ -81,6 +82,18 @@ class AudioEncoderTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The encoder library is opened at run time; a missing library, or a
+    // library without its functions, leaves no encoder rather than a crash.
+    void theLibraryIsLoadedAtRunTime()
+    {
+        QVERIFY(!FdkAacLibrary::load("libcastwell-no-such-library.so.2"));
+        QVERIFY(!FdkAacLibrary::load("libz.so.1"));
+        const FdkAacLibrary *library = FdkAacLibrary::instance();
+        QVERIFY(library);
+        QVERIFY(library->open && library->setParam && library->encode && library->info && library->close);
+        QCOMPARE(FdkAacLibrary::instance(), library);
+    }
+
     void opensAsAacEld()
     {
         Encoder encoder(openAudioEncoder());

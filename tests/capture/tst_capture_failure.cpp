@@ -1,46 +1,65 @@
 // A cast that cannot see the screen ends at once with the engine's capture
 // failure event and a log line that says why, instead of casting black or
-// nothing while reporting success: the whole client (castwell-cast) against
-// the simulated receiver, one way of not seeing the screen per row.
+// nothing (or another screen) while reporting success: the whole client
+// (castwell-cast) against the simulated receiver, one way of not seeing the
+// screen per row.
+#include "DataFolder.h"
 #include "KSWindowsSDK.h"
+#include "PortalRequest.h"
+#include "PortalScreenCast.h"
+#include "PrivateBus.h"
 #include "ReceiverSimulator.h"
+#include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
-// From the start of the program to the event; what the engine needs is a
-// connection and one look at the display. Under AddressSanitizer every step
-// is slower.
-#if defined(__SANITIZE_ADDRESS__)
-const int EventWithinMs = 6000;
-#else
-const int EventWithinMs = 2000;
-#endif
+// From the engine's start (the tool's "starting" line) to the event: a
+// connection and one look at the display, about 170 ms of work. A cast that
+// waits on something (a connect or D-Bus timeout, a retry) takes seconds
+// longer; the bound holds at a load of 3x the cores, where the program's
+// own start-up alone took 4 s. Under AddressSanitizer every step is slower.
+const int EventWithinMs = 2000 * testenv::TimeFactor;
 
-// A private X server that takes only clients with its cookie.
-class RefusingXServer
+// A private X server: with a cookie file, it takes only clients with its
+// cookie; without, every local client. Its screen cannot grow beyond the
+// size it starts with, as VNC, xrdp and Xephyr servers' cannot.
+class PrivateXServer
 {
 public:
-    bool start(const QString &dir)
+    bool start(const QString &auth, const QString &screen)
     {
-        const QString auth = dir + QStringLiteral("/server.xauth");
-        QProcess xauth;
-        xauth.start(QStringLiteral("xauth"), {QStringLiteral("-f"), auth, QStringLiteral("add"), QStringLiteral(":0"),
-                                              QStringLiteral("MIT-MAGIC-COOKIE-1"),
-                                              QStringLiteral("0123456789abcdef0123456789abcdef")});
-        if (!xauth.waitForFinished(5000) || xauth.exitCode() != 0)
-            return false;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-auth"),
-                                                auth, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("640x480x24")});
+        QStringList access;
+        if (!auth.isEmpty()) {
+            QProcess xauth;
+            xauth.start(QStringLiteral("xauth"), {QStringLiteral("-f"), auth, QStringLiteral("add"), QStringLiteral(":0"),
+                                                  QStringLiteral("MIT-MAGIC-COOKIE-1"),
+                                                  QStringLiteral("0123456789abcdef0123456789abcdef")});
+            if (!xauth.waitForFinished(5000) || xauth.exitCode() != 0)
+                return false;
+            access = QStringList{QStringLiteral("-auth"), auth};
+        }
+        // Without -noreset this server, which has no clients, resets as a
+        // refused one leaves, and a connection that comes during the reset is
+        // never answered: of two connections at once, one in a few hundred
+        // hung (the cast's hung on a busy machine). A desktop's server has
+        // clients and does not reset.
+        m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + access
+                                                   + QStringList{QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                                                 QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                                                 QStringLiteral("0"), screen});
         if (!m_server.waitForStarted(5000))
             return false;
         QElapsedTimer clock;
@@ -53,7 +72,7 @@ public:
         m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
         return out.contains('\n');
     }
-    ~RefusingXServer()
+    ~PrivateXServer()
     {
         m_server.terminate();
         if (!m_server.waitForFinished(3000))
@@ -66,46 +85,30 @@ private:
     QString m_display;
 };
 
-// A session bus of our own on which no service runs or can be started.
-class EmptyBus
+// Owns the portal's name on a bus and takes every call to it without ever
+// answering: a portal that is there but hangs.
+class SilentPortal : public QDBusVirtualObject
 {
 public:
-    bool start(const QString &dir)
+    bool start(const QString &address)
     {
-        m_address = QStringLiteral("unix:path=") + dir + QStringLiteral("/bus");
-        const QString config = dir + QStringLiteral("/bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>"
-                   + m_address.toUtf8()
-                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_daemon.canReadLine() && clock.elapsed() < 10000 && m_daemon.state() == QProcess::Running)
-            m_daemon.waitForReadyRead(100);
-        return m_daemon.canReadLine();
+        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("silent")));
+        return m_bus->isConnected() && m_bus->registerService(PortalRequest::Service)
+            && m_bus->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                                            QDBusConnection::SubPath);
     }
-    ~EmptyBus()
+    ~SilentPortal() override
     {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(3000))
-            m_daemon.kill();
+        if (m_bus) {
+            m_bus->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"), QDBusConnection::UnregisterTree);
+            QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+        }
     }
-    QString address() const { return m_address; }
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    std::unique_ptr<QDBusConnection> m_bus;
 };
 
 } // namespace
@@ -118,51 +121,89 @@ private slots:
     void initTestCase();
     void castEndsWithTheReason_data();
     void castEndsWithTheReason();
+    void cleanup();
 
 private:
     QTemporaryDir m_dir;
-    RefusingXServer m_refusing;
-    EmptyBus m_bus;
+    PrivateXServer m_refusing;
+    PrivateXServer m_fixed;
+    PrivateBus m_bus;
+    PrivateBus m_silentBus;
+    SilentPortal m_silentPortal;
 };
 
 void TestCaptureFailure::initTestCase()
 {
+    // The cast's data folder, where the extended screen is chosen.
+    QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
+    QVERIFY(ensureDataFolder());
     QVERIFY(m_dir.isValid());
-    QVERIFY2(m_refusing.start(m_dir.path()), "no X server of our own");
+    QVERIFY2(m_refusing.start(m_dir.path() + QStringLiteral("/server.xauth"), QStringLiteral("640x480x24")),
+             "no X server of our own");
+    QVERIFY2(m_fixed.start(QString(), QStringLiteral("1920x1080x24")), "no second X server of our own");
     QVERIFY2(m_bus.start(m_dir.path()), "no session bus of our own");
+    const QString silent = m_dir.path() + QStringLiteral("/silent");
+    QVERIFY(QDir().mkpath(silent));
+    QVERIFY2(m_silentBus.start(silent), "no second session bus of our own");
+    QVERIFY2(m_silentPortal.start(m_silentBus.address()), "the silent portal is not on its bus");
 }
 
 void TestCaptureFailure::castEndsWithTheReason_data()
 {
     QTest::addColumn<QStringList>("environment");
+    // The user chose the extended screen.
+    QTest::addColumn<bool>("extended");
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("why");
+    // From the engine's start, beyond what the engine waits for.
+    QTest::addColumn<int>("withinMs");
     const QString noBus = QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + m_dir.path() + QStringLiteral("/none");
-    QTest::newRow("no display") << QStringList{QStringLiteral("CASTWELL_SESSION=x11")} << int(CAPTURE_NO_DISPLAY)
-                                << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("no display") << QStringList{QStringLiteral("CASTWELL_SESSION=x11")} << false
+                                << int(CAPTURE_NO_DISPLAY) << QStringLiteral("DISPLAY is not set") << EventWithinMs;
     QTest::newRow("display not there") << QStringList{QStringLiteral("CASTWELL_SESSION=x11"),
                                                       QStringLiteral("DISPLAY=:4711")}
-                                       << int(CAPTURE_NO_DISPLAY) << QStringLiteral("refused the connection");
+                                       << false << int(CAPTURE_NO_DISPLAY) << QStringLiteral("refused the connection")
+                                       << EventWithinMs;
     QTest::newRow("display refuses us")
         << QStringList{QStringLiteral("CASTWELL_SESSION=x11"), QStringLiteral("DISPLAY=") + m_refusing.display(),
                        QStringLiteral("XAUTHORITY=") + m_dir.path() + QStringLiteral("/ours.xauth")}
-        << int(CAPTURE_NO_DISPLAY) << QStringLiteral("refused the connection");
+        << false << int(CAPTURE_NO_DISPLAY) << QStringLiteral("refused the connection") << EventWithinMs;
     QTest::newRow("malformed display") << QStringList{QStringLiteral("CASTWELL_SESSION=x11"),
                                                       QStringLiteral("DISPLAY=no-such:display:x")}
-                                       << int(CAPTURE_NO_DISPLAY) << QStringLiteral("DISPLAY");
-    QTest::newRow("wayland, no session bus") << QStringList{QStringLiteral("CASTWELL_SESSION=wayland"), noBus}
-                                             << int(CAPTURE_NO_PORTAL) << QStringLiteral("no session bus");
+                                       << false << int(CAPTURE_NO_DISPLAY) << QStringLiteral("DISPLAY") << EventWithinMs;
+    // The extended screen of a screen that could not grow to take it: not
+    // the primary screen in its place.
+    QTest::newRow("extended screen on a screen that cannot grow")
+        << QStringList{QStringLiteral("CASTWELL_SESSION=x11"), QStringLiteral("DISPLAY=") + m_fixed.display()} << true
+        << int(CAPTURE_NO_VIRTUAL_MONITOR) << QStringLiteral("the extended screen does not exist") << EventWithinMs;
+    QTest::newRow("wayland, no session bus") << QStringList{QStringLiteral("CASTWELL_SESSION=wayland"), noBus} << false
+                                             << int(CAPTURE_NO_PORTAL) << QStringLiteral("no session bus") << EventWithinMs;
+    // Nor the screens the portal would offer.
+    QTest::newRow("wayland, extended screen without a virtual monitor")
+        << QStringList{QStringLiteral("CASTWELL_SESSION=wayland"), noBus} << true << int(CAPTURE_NO_VIRTUAL_MONITOR)
+        << QStringLiteral("the extended screen has no virtual monitor") << EventWithinMs;
     QTest::newRow("wayland, no portal on the bus")
         << QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("WAYLAND_DISPLAY=wayland-0"),
                        QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_bus.address()}
-        << int(CAPTURE_NO_PORTAL) << QStringLiteral("ServiceUnknown");
+        << false << int(CAPTURE_NO_PORTAL) << QStringLiteral("ServiceUnknown") << EventWithinMs;
+    // There but silent: the call's own time-out runs out, and the reason
+    // names it; not an absent portal.
+    QTest::newRow("wayland, a portal that does not answer")
+        << QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("WAYLAND_DISPLAY=wayland-0"),
+                       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_silentBus.address()}
+        << false << int(CAPTURE_PORTAL_FAILED)
+        << QStringLiteral("did not answer within %1 s").arg(PortalScreenCast::CallTimeoutMs / 1000)
+        << PortalScreenCast::CallTimeoutMs + EventWithinMs;
 }
 
 void TestCaptureFailure::castEndsWithTheReason()
 {
     QFETCH(QStringList, environment);
+    QFETCH(bool, extended);
     QFETCH(int, failure);
     QFETCH(QString, why);
+    QFETCH(int, withinMs);
+    setExtendScreenEnable(extended ? 1 : 0);
 
     ReceiverSimulator receiver;
     QVERIFY2(receiver.start(), qPrintable(receiver.output()));
@@ -176,6 +217,7 @@ void TestCaptureFailure::castEndsWithTheReason()
     cast.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceStarting;
     cast.start(testenv::binary(QStringLiteral("castwell-cast")),
                {QStringLiteral("--receiver"), receiver.bindAddress(), QStringLiteral("--seconds"),
                 QStringLiteral("30"), QStringLiteral("--verbose")});
@@ -184,24 +226,31 @@ void TestCaptureFailure::castEndsWithTheReason()
     QByteArray err;
     const QByteArray expected = "event 7 " + QByteArray::number(failure) + '\n';
     qint64 eventMs = -1;
-    while (cast.state() == QProcess::Running && clock.elapsed() < 20000) {
-        cast.waitForFinished(20);
+    qint64 startUpMs = -1;
+    const auto look = [&] {
         out += cast.readAllStandardOutput();
         err += cast.readAllStandardError();
-        if (eventMs < 0 && out.contains(expected))
-            eventMs = clock.elapsed();
+        if (!sinceStarting.isValid() && out.startsWith("starting\n")) {
+            sinceStarting.start();
+            startUpMs = clock.elapsed();
+        }
+        if (eventMs < 0 && sinceStarting.isValid() && out.contains(expected))
+            eventMs = sinceStarting.elapsed();
+    };
+    // The overall limit only ends a cast that hangs; start-up on a loaded
+    // machine may take seconds.
+    while (cast.state() == QProcess::Running && clock.elapsed() < 20000 + withinMs) {
+        cast.waitForFinished(20);
+        look();
     }
-    out += cast.readAllStandardOutput();
-    err += cast.readAllStandardError();
+    look();
     const QString log = QString::fromUtf8(err);
     const QString context = QString::fromUtf8(out) + QStringLiteral("\n--- log\n") + log.right(3000);
     QVERIFY2(cast.state() == QProcess::NotRunning,
              qPrintable(QStringLiteral("the cast did not end by itself\n") + context));
-    if (eventMs < 0 && out.contains(expected))
-        eventMs = clock.elapsed();
     QVERIFY2(eventMs >= 0, qPrintable(context));
-    qInfo() << "event" << eventMs << "ms after the start";
-    QVERIFY2(eventMs < EventWithinMs, qPrintable(context));
+    qInfo() << "event" << eventMs << "ms after the engine's start; the program took" << startUpMs << "ms to start it";
+    QVERIFY2(eventMs < withinMs, qPrintable(context));
     // A failure, not a cast that went well: no connected or stopped event.
     QVERIFY2(!out.contains("event 0 ") && !out.contains("event 1 ") && !out.contains("event 3 "), qPrintable(context));
     QCOMPARE(cast.exitStatus(), QProcess::NormalExit);
@@ -212,6 +261,11 @@ void TestCaptureFailure::castEndsWithTheReason()
     QVERIFY(receiver.waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
     for (const QJsonObject &packet : receiver.records(QStringLiteral("video"), QStringLiteral("packet")))
         QCOMPARE(packet.value(QStringLiteral("frames")).toInt(), 0);
+}
+
+void TestCaptureFailure::cleanup()
+{
+    setExtendScreenEnable(0);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFailure)

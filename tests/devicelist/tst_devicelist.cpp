@@ -305,6 +305,44 @@ private slots:
         QCOMPARE(button->geometry(), connectButton(&shortName)->geometry());
     }
 
+    void rowWithoutAVisibleNameShowsTheAddress_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        // As a receiver sends them, through the parser the rows are fed by.
+        QTest::newRow("right-to-left override") << QByteArray("a:TV\u202Egnp.exe\u202C Lounge:c:d:e:f=0")
+                                                << QStringLiteral("TVgnp.exe Lounge");
+        QTest::newRow("direction controls alone") << QByteArray("a:\u202E\u2067\u200F:c:d:e:f=0")
+                                                  << QStringLiteral("192.168.1.30");
+        QTest::newRow("zero-width characters") << QByteArray("a:\u200B\u2060\uFEFF:c:d:e:f=0")
+                                               << QStringLiteral("192.168.1.30");
+        QTest::newRow("blanks") << QByteArray("a:   :c:d:e:f=0") << QStringLiteral("192.168.1.30");
+        QTest::newRow("empty") << QByteArray("a::c:d:e:f=0") << QStringLiteral("192.168.1.30");
+    }
+
+    void rowWithoutAVisibleNameShowsTheAddress()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(reply, QHostAddress("192.168.1.30"));
+        QVERIFY(info);
+        KestroDeviceListView view;
+        merge(view, {*info});
+        view.resize(520, 300); // a row of its form's width, as in the window
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        KestroDeviceItemWidget *widget = row(view, 0);
+        QCOMPARE(shownName(widget), shown);
+        // The window that connects calls it by the same text.
+        QSignalSpy connectRequests(&view, &KestroDeviceListView::connect_device_signal);
+        QTest::mouseClick(connectButton(widget), Qt::LeftButton);
+        QCOMPARE(connectRequests.size(), 1);
+        QCOMPARE(connectRequests.at(0).at(2).toString(), shown);
+        // A later record that gives it a name shows the name.
+        merge(view, {device("Lounge", info->ip)});
+        QCOMPARE(shownName(widget), QStringLiteral("Lounge"));
+    }
+
     void rowElidesAgainWhenItsWidthChanges()
     {
         KestroDeviceItemWidget widget(nullptr, device(QString(60, QLatin1Char('W')), "192.168.1.30"));

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTranslator>
 #include <QtTest>
 
@@ -262,8 +263,6 @@ private slots:
 
     void receiverThatNeverAnswers()
     {
-        // The thread is blocked during the check, so the server never
-        // accepts; the system takes the connection and the request for it.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress(testenv::uniqueLoopbackAddress()), ControlTextChannel::Port));
         BrivanoPasswordDialog dialog;
@@ -277,12 +276,80 @@ private slots:
         });
         QVERIFY(!dialog.showDialog(testenv::uniqueLoopbackAddress()));
         QVERIFY(failed);
-        QVERIFY(silent.waitForNewConnection(1000));
+        QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(1000));
         QTcpSocket *peer = silent.nextPendingConnection();
         const QByteArray request("CHECKPASSWORD\r\n654321\r\n\r\n");
         QByteArray received;
         QTRY_VERIFY((received += peer->readAll()).size() >= request.size());
         QCOMPARE(received, request);
+    }
+
+    void checkHoldsNoWindowAndEndsWithTheClose()
+    {
+        // The receiver takes the request and keeps quiet until the dialog
+        // has been closed; then it says yes, too late.
+        QTcpServer receiver;
+        const QString address = testenv::uniqueLoopbackAddress();
+        QVERIFY(receiver.listen(QHostAddress(address), ControlTextChannel::Port));
+        BrivanoPasswordDialog dialog;
+        QList<int> statuses;
+        connect(&dialog, &BrivanoPasswordDialog::SignalNotifyStatus, &dialog,
+                [&](int status) { statuses.append(status); });
+        qint64 longestGapMs = 0;
+        QElapsedTimer closing;
+        ModalDriver driver([&] {
+            type(&dialog, "123456");
+            QCOMPARE(page(&dialog), 1);
+            auto *checking = dialog.findChild<QLabel *>(QStringLiteral("label_checking"));
+            QVERIFY(checking);
+            QVERIFY(checking->isVisible());
+            QCOMPARE(checking->text(), QStringLiteral("Checking the password..."));
+
+            // The window's thread keeps running its events while the
+            // receiver is silent: no step of the wait holds it.
+            QTcpSocket *peer = nullptr;
+            QElapsedTimer watching;
+            watching.start();
+            QByteArray request;
+            while (watching.elapsed() < 1500) {
+                QElapsedTimer step;
+                step.start();
+                QTest::qWait(20);
+                longestGapMs = qMax(longestGapMs, step.elapsed());
+                if (!peer && receiver.hasPendingConnections())
+                    peer = receiver.nextPendingConnection();
+                if (peer)
+                    request += peer->readAll();
+            }
+            QVERIFY(peer);
+            QCOMPARE(request, QByteArray("CHECKPASSWORD\r\n123456\r\n\r\n"));
+            QCOMPARE(page(&dialog), 1);
+
+            // The answer reaches the check while this thread is busy, so it
+            // is on its way to the dialog when the close comes.
+            peer->write("success");
+            peer->flush();
+            QThread::msleep(300);
+            closing.start();
+            clickClose(&dialog);
+        });
+        QVERIFY(!dialog.showDialog(address));
+        const qint64 closeMs = closing.elapsed();
+        qInfo("events held at most %lld ms during the check; the close took %lld ms", longestGapMs, closeMs);
+        QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("events held %1 ms").arg(longestGapMs)));
+        QVERIFY2(closeMs < 1000, qPrintable(QStringLiteral("the close took %1 ms").arg(closeMs)));
+        QCOMPARE(statuses, QList<int>{BrivanoPasswordDialog::CheckStarted});
+
+        // The late answer belongs to no check: the next showing is left alone.
+        ModalDriver again([&] {
+            QTest::qWait(300);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(page(&dialog), 0);
+            QCOMPARE(hint(&dialog), QString());
+            clickClose(&dialog);
+        });
+        QVERIFY(!dialog.showDialog(address));
+        QCOMPARE(statuses, QList<int>{BrivanoPasswordDialog::CheckStarted});
     }
 
     void unreachableReceiverFails()

@@ -110,6 +110,8 @@ private slots:
     void replyParsing();
     void nameCut_data();
     void nameCut();
+    void namesReadAsTheyAreShown_data();
+    void namesReadAsTheyAreShown();
     void probeTiming();
     void pauseHoldsProbesAndBatches();
     void floodIsBounded();
@@ -215,6 +217,52 @@ void TestDiscovery::nameCut()
     QVERIFY(info);
     QTEST(info->name, "expected");
     QCOMPARE(info->flags, QStringLiteral("40"));
+}
+
+void TestDiscovery::namesReadAsTheyAreShown_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    const QString ip = QStringLiteral("192.168.1.20");
+    const QString allControls = QString::fromUtf8("\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C");
+    // The override turns "gnp.exe" round: read as text it says "exe.png".
+    QTest::newRow("right-to-left override") << QString::fromUtf8("TV\u202Egnp.exe\u202C Lounge")
+                                            << QStringLiteral("TVgnp.exe Lounge") << QStringLiteral("TVgnp.exe Lounge");
+    QTest::newRow("every direction control") << "a" + allControls + "b" << "ab" << "ab";
+    QTest::newRow("direction controls alone") << allControls << "" << ip;
+    QTest::newRow("empty") << "" << "" << ip;
+    QTest::newRow("blanks") << QString::fromUtf8("  \u3000\u00A0") << QString::fromUtf8("  \u3000\u00A0") << ip;
+    const QString zeroWidth = QString::fromUtf8("\u200B\u200C\u200D\u2060\uFEFF\u00AD");
+    QTest::newRow("zero-width characters") << zeroWidth << zeroWidth << ip;
+    QTest::newRow("marks with no letter") << QString::fromUtf8("\u0301\u20DD") << QString::fromUtf8("\u0301\u20DD")
+                                          << ip;
+    QTest::newRow("hangul filler") << QString::fromUtf8("\u3164\u3164") << QString::fromUtf8("\u3164\u3164") << ip;
+    QTest::newRow("controls and fillers around an isolate")
+        << QString::fromUtf8("\u2067\u200B \u2069") << QString::fromUtf8("\u200B ") << ip;
+    // Letters that run right to left by themselves are a name like any other.
+    QTest::newRow("arabic name") << QString::fromUtf8("\u062A\u0644\u0641\u0627\u0632")
+                                 << QString::fromUtf8("\u062A\u0644\u0641\u0627\u0632")
+                                 << QString::fromUtf8("\u062A\u0644\u0641\u0627\u0632");
+    const QString emojiSequence = QString::fromUtf8("\xf0\x9f\x91\xa9\u200D\xf0\x9f\x92\xbb");
+    QTest::newRow("joiner inside an emoji") << emojiSequence << emojiSequence << emojiSequence;
+    QTest::newRow("one letter among format characters") << QString::fromUtf8("\u200Bx\u200B")
+                                                         << QString::fromUtf8("\u200Bx\u200B")
+                                                         << QString::fromUtf8("\u200Bx\u200B");
+    // Controls go before the cut, so they cannot push the name out of it.
+    QTest::newRow("controls ahead of a long name") << QString(300, QChar(0x202E)) + QString(200, QLatin1Char('n'))
+                                                   << QString(128, QLatin1Char('n')) << QString(128, QLatin1Char('n'));
+}
+
+void TestDiscovery::namesReadAsTheyAreShown()
+{
+    QFETCH(QString, sent);
+    const QByteArray reply = "a:" + sent.toUtf8() + ":c:d:e:f=40";
+    const std::optional<DeviceInfo> info = DeviceInfo::fromDiscoveryReply(reply, QHostAddress("192.168.1.20"));
+    QVERIFY(info);
+    QTEST(info->name, "name");
+    QTEST(info->shownName(), "shown");
 }
 
 void TestDiscovery::startLoop(desktop_mdns &mdns, FakeReceiver &receiver)

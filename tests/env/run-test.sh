@@ -49,12 +49,13 @@ unset DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DB
 
 start_xvfb() {
   local screen=$1 fifo=$work/displayfd
-  [ ! -e "$fifo" ] || { echo "run-test.sh: x11, x11-large and x11-1366 exclude each other" >&2; exit 2; }
+  [ ! -e "$fifo" ] || { echo "run-test.sh: x11, x11-large, x11-1366 and x11-4k exclude each other" >&2; exit 2; }
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   pids+=($!)
   local n
-  read -r -t 10 n <"$fifo" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  # A 3840x2160 framebuffer on a loaded machine can take seconds to come up.
+  read -r -t 30 n <"$fifo" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   export DISPLAY=:$n
   export QT_QPA_PLATFORM=xcb
 }
@@ -124,7 +125,7 @@ check_lab() {
 if has_flag wayland; then
   for f in "${list[@]}"; do
     case "$f" in
-      wayland|lab) ;;
+      wayland|lab|shell) ;;
       *) echo "run-test.sh: wayland goes with lab only, not with $f" >&2; exit 2 ;;
     esac
   done
@@ -136,9 +137,12 @@ for f in "${list[@]}"; do
     x11) start_xvfb 1920x1080x24 ;;
     x11-large) start_xvfb_large ;;
     x11-1366) start_xvfb 1366x768x24 ;;
+    x11-4k) start_xvfb 3840x2160x24 ;;
     pulse) start_pulse ;;
     lab) check_lab ;;
     wayland) start_wayland_session ;;
+    # Read by start_wayland_session.
+    shell) has_flag wayland || { echo "run-test.sh: shell goes with wayland" >&2; exit 2; } ;;
     *) echo "run-test.sh: unknown flag $f" >&2; exit 2 ;;
   esac
 done

@@ -8,7 +8,8 @@
 #
 # Uses $work and $pids of run-test.sh; every daemon leads a process group of
 # its own (mutter's Xwayland, the bus's activated services sit in those), and
-# stop_wayland_session ends the groups.
+# stop_wayland_session ends the groups. Each daemon's name and process id go
+# into $CASTWELL_WAYLAND_DAEMONS, for tests that end one as a fault.
 
 WAYLAND_UID=65534
 WAYLAND_GID=65534
@@ -61,6 +62,7 @@ start_wayland_daemon() {
   local name=$1; shift
   setsid setpriv --reuid=$WAYLAND_UID --regid=$WAYLAND_GID --clear-groups -- "$@" \
     >"$wl/$name.log" 2>&1 </dev/null &
+  echo "$name $!" >>"$CASTWELL_WAYLAND_DAEMONS"
   wayland_groups+=($!)
   wayland_names+=("$name")
 }
@@ -123,6 +125,8 @@ try_wayland_session() {
   chown $WAYLAND_UID:$WAYLAND_GID "$work"
   mkdir -p "$wl/home" "$wl/run"
   chmod 700 "$wl/run"
+  export CASTWELL_WAYLAND_DAEMONS=$wl/daemons
+  : >"$CASTWELL_WAYLAND_DAEMONS"
   chown -R $WAYLAND_UID:$WAYLAND_GID "$wl"
 
   # mutter starts Xwayland only where the session user may make its socket.
@@ -148,8 +152,17 @@ try_wayland_session() {
   wait_for "session bus" bus_has_name org.freedesktop.DBus || return 1
   t=$(now_ms); echo "wayland session: bus up after $(( t - t0 )) ms" >&2
 
-  start_wayland_daemon mutter mutter --headless --wayland --wayland-display "$WAYLAND_DISPLAY" \
-    --virtual-monitor 1920x1080
+  if has_flag shell; then
+    # GNOME Shell (the compositor with the desktop's own top bar) wants a
+    # system bus; the session bus stands in for it.
+    export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+    run_as_wayland_user dbus-update-activation-environment DBUS_SYSTEM_BUS_ADDRESS
+    start_wayland_daemon mutter gnome-shell --headless --wayland --wayland-display "$WAYLAND_DISPLAY" \
+      --virtual-monitor 1920x1080
+  else
+    start_wayland_daemon mutter mutter --headless --wayland --wayland-display "$WAYLAND_DISPLAY" \
+      --virtual-monitor 1920x1080
+  fi
   wait_for "Wayland display from mutter" mutter_says "Using Wayland display name '$WAYLAND_DISPLAY'" || return 1
   wait_for "Xwayland display from mutter" mutter_says "Using public X11 display" || return 1
   DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$wl/mutter.log" | head -n1)
@@ -159,6 +172,9 @@ try_wayland_session() {
   [ -n "$auth" ] && export XAUTHORITY=$auth
   run_as_wayland_user dbus-update-activation-environment DISPLAY XAUTHORITY
   wait_for "ScreenCast of mutter" bus_has_name org.gnome.Mutter.ScreenCast || return 1
+  if has_flag shell; then
+    wait_for "GNOME Shell" bus_has_name org.gnome.Shell || return 1
+  fi
   t=$(now_ms); echo "wayland session: mutter up after $(( t - t0 )) ms ($WAYLAND_DISPLAY, X11 $DISPLAY)" >&2
 
   start_wayland_daemon pipewire pipewire

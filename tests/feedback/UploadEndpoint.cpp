@@ -66,10 +66,33 @@ bool UploadEndpoint::answerWhenComplete(QTcpSocket *socket, QByteArray &buffer)
     if (buffer.size() < headEnd + 4 + length)
         return false;
     requests.append({lines.first().trimmed(), parts(contentType, buffer.mid(headEnd + 4, length))});
+    if (m_endless) {
+        answerEndlessly(socket);
+        return true;
+    }
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(m_answer.size()) + "\r\n\r\n" + m_answer);
     socket->disconnectFromHost();
     return true;
+}
+
+void UploadEndpoint::answerEndlessly(QTcpSocket *socket)
+{
+    constexpr qint64 Declared = qint64(1) << 30;
+    constexpr qint64 GiveUpAfter = qint64(256) << 20;
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(Declared)
+                  + "\r\n\r\ntrue");
+    const QByteArray chunk(64 * 1024, 'x');
+    auto more = [this, socket, chunk] {
+        while (socket->bytesToWrite() < 4 * chunk.size() && m_answerBytesSent < GiveUpAfter) {
+            socket->write(chunk);
+            m_answerBytesSent += chunk.size();
+        }
+        if (m_answerBytesSent >= GiveUpAfter)
+            socket->abort();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 QList<UploadEndpoint::Part> UploadEndpoint::parts(const QByteArray &contentType, const QByteArray &body)

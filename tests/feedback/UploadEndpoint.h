@@ -28,6 +28,10 @@ public:
     QString hostAndPort() const;
     // Reads at most bytesPerTick of a connection every tickMs.
     void setSlowRead(int bytesPerTick, int tickMs);
+    // Answers with a body of 1 GiB, written as fast as the client reads it
+    // (at most 256 MiB of it before the service gives up).
+    void setEndlessAnswer() { m_endless = true; }
+    qint64 answerBytesSent() const { return m_answerBytesSent; }
 
     QList<Request> requests;
 
@@ -35,10 +39,13 @@ private:
     void serve(class QTcpSocket *socket);
     // Takes the request from buffer once it is complete; true then.
     bool answerWhenComplete(class QTcpSocket *socket, QByteArray &buffer);
+    void answerEndlessly(class QTcpSocket *socket);
     static QList<Part> parts(const QByteArray &contentType, const QByteArray &body);
 
     QTcpServer m_server;
     QByteArray m_answer;
     int m_bytesPerTick = 0;
     int m_tickMs = 0;
+    bool m_endless = false;
+    qint64 m_answerBytesSent = 0;
 };

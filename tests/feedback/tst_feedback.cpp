@@ -282,6 +282,22 @@ private slots:
         }
     }
 
+    // An answer that does not end is a failed upload, found in its first
+    // kilobytes, not after the client has taken it all in.
+    void endlessAnswerFailsWithoutReadingIt()
+    {
+        UploadEndpoint service("");
+        service.setEndlessAnswer();
+        setUploadHost(service.hostAndPort());
+        DialogFreedBack form;
+        form.show();
+        fill(form, QStringLiteral("p"), QStringLiteral("e"), QStringLiteral("c"));
+        submit(form);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<DialogSendLogFail>(), 10000);
+        QVERIFY2(service.answerBytesSent() < (qint64(16) << 20), qPrintable(QString::number(service.answerBytesSent())));
+        visibleTopLevel<DialogSendLogFail>()->hide();
+    }
+
     void noServiceConfiguredFailsClearly()
     {
         setUploadHost(QStringLiteral("log.example/../other?x"));

@@ -37,9 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(info->havePassword() == ((info->flagBits() & DeviceInfo::PasswordFlag) != 0));
     FUZZ_CHECK(*info == *info);
 
-    // The name is field 1 as sent, or its start cut on a character boundary.
+    // The name is field 1 as sent less its direction controls, or its start
+    // cut on a character boundary.
     const int nul = payload.indexOf('\0');
-    const QString field = QString::fromUtf8(nul < 0 ? payload : payload.left(nul)).section(QLatin1Char(':'), 1, 1);
+    QString field = QString::fromUtf8(nul < 0 ? payload : payload.left(nul)).section(QLatin1Char(':'), 1, 1);
+    for (int i = field.size() - 1; i >= 0; --i) {
+        const ushort u = field.at(i).unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+            || u == 0x061C)
+            field.remove(i, 1);
+    }
     FUZZ_CHECK(info->name.size() <= DeviceInfo::MaxNameLength);
     FUZZ_CHECK(field.startsWith(info->name));
     if (field.size() <= DeviceInfo::MaxNameLength) {
@@ -49,5 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!field.at(info->name.size()).isLowSurrogate());
     }
     FUZZ_CHECK(DeviceInfo::cutName(info->name) == info->name);
+    // A window calls it by its name or, when nothing of that shows, by its address.
+    const QString shown = info->shownName();
+    FUZZ_CHECK(!shown.isEmpty() && (shown == info->name || shown == info->ip));
     return 0;
 }

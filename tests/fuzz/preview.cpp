@@ -1,7 +1,7 @@
 // The receiver's screen-picture datagrams through the header's guards into
-// the reassembly, and every picture it completes through the size check and
-// the scaled decode. Input: datagrams, each after its two-byte big-endian
-// length.
+// the reassembly, and the pictures it completes through the size and scan
+// checks and the decode at the sizes the preview window shows them at.
+// Input: datagrams, each after its two-byte big-endian length.
 #include "FragmentHeader.h"
 #include "PictureAssembler.h"
 #include "PreviewDecoder.h"
@@ -23,8 +23,14 @@ struct QuietQt
     }
 };
 
-// Small, so that a run spends its time on the header and the reassembly.
-const QSize ScaledSize(64, 36);
+// The picture label of the windowed preview, and of the preview full screen
+// on the common screens; the n-th picture of an input is decoded at the n-th.
+const QSize LabelSizes[] = {{960, 540}, {1920, 1080}, {3840, 2160}};
+// As the loader decodes one picture at a time and drops the ones that come
+// meanwhile, an input's time is that of a few decodes, however many
+// pictures it holds.
+constexpr int DecodedPerInput = 3;
+static_assert(DecodedPerInput <= int(sizeof LabelSizes / sizeof *LabelSizes), "a label size for each");
 
 } // namespace
 
@@ -36,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PictureAssembler assembler;
     PreviewDecoder decoder;
     std::optional<qint32> previousTotal;
+    int decoded = 0;
     for (;;) {
         const int length = input.u16();
         const QByteArray datagram = input.take(length);
@@ -52,11 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (picture) {
             FUZZ_CHECK(!picture->isEmpty()
                        && (picture->size() == header->totalSize || picture->size() == previousTotal.value_or(-1)));
+        }
+        if (picture && decoded < DecodedPerInput) {
             // Whatever the picture claims, what comes out is no larger than
-            // asked for; the memory limits catch a decode of the claim.
-            const QImage image = decoder.decode(*picture, ScaledSize);
-            FUZZ_CHECK(image.isNull()
-                       || (image.width() <= ScaledSize.width() && image.height() <= ScaledSize.height()));
+            // asked for; the memory limits catch a decode of the claim, and
+            // the time limit one whose work is unbounded.
+            const QSize label = LabelSizes[decoded++];
+            const PreviewDecoder::Result result = PreviewDecoder::decode(*picture, label);
+            decoder.report(result);
+            FUZZ_CHECK(result.image.isNull() == (result.refusal != nullptr));
+            FUZZ_CHECK(result.image.isNull()
+                       || (result.image.width() <= label.width() && result.image.height() <= label.height()));
         }
         FUZZ_CHECK(assembler.bufferedBytes() <= PictureAssembler::MaxPictureBytes);
         if (header->type == FragmentHeader::PictureType)

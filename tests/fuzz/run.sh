@@ -11,7 +11,8 @@ root=$(cd "$here/../.." && pwd)
 build=${CASTWELL_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCASTWELL_WERROR=ON -DCASTWELL_FUZZ=ON >/dev/null
-cmake --build "$build" --parallel
+# A bare --parallel would override CMAKE_BUILD_PARALLEL_LEVEL.
+cmake --build "$build" --parallel ${CMAKE_BUILD_PARALLEL_LEVEL:+"$CMAKE_BUILD_PARALLEL_LEVEL"}
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
 
 # A small quarantine and no fill of fresh memory: the harnesses allocate a lot,
@@ -26,14 +27,16 @@ done
 # going over the limit is a finding (keep in step with CMakeLists.txt).
 limits() {
   case $1 in
-    audiosetup | preview | discovery) echo "-rss_limit_mb=512 -malloc_limit_mb=128" ;;
+    audiosetup | preview | discovery | sessionreplies) echo "-rss_limit_mb=512 -malloc_limit_mb=128" ;;
   esac
 }
+# The longest one input may take (FUZZ_INPUT_SECONDS in CMakeLists.txt).
+input_seconds=10
 pids=()
 for name in "${harnesses[@]}"; do
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   # The first folder takes what the run finds; seeds and regressions stay as committed.
-  "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 $(limits "$name") \
+  "$build/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout="$input_seconds" $(limits "$name") \
     -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "$here/seeds/$name" \
     $( [ -d "$here/regressions/$name" ] && echo "$here/regressions/$name" ) \
     >"$work/$name/log" 2>&1 &

@@ -1,6 +1,8 @@
-// The update service's reply as the update check reads it, and the package
-// URL it names as the download judges it. Input: the reply body.
+// The update service's reply as the update check reads it, the package URL it
+// names as the download judges it, and the file name its version gives the
+// package. Input: the reply body.
 #include "FuzzInput.h"
+#include "PackageFileName.h"
 #include "PackageUrl.h"
 #include "QtJsonLeak.h"
 #include "UpdateReply.h"
@@ -18,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using Status = UpdateReply::Status;
     if (reply.status == Status::Malformed || reply.status == Status::NotAnObject) {
         // Nothing of a reply that was not read may look like an offer.
-        FUZZ_CHECK(reply.code == 0 && !reply.needUpdate && reply.versionCode == 0 && reply.packageUrl.isEmpty()
-                   && reply.md5Code.isEmpty() && reply.updateInfo.isEmpty() && !reply.forceUpdate);
+        FUZZ_CHECK(reply.code == 0 && !reply.needUpdate && reply.versionCode == 0 && reply.versionText.isEmpty()
+                   && reply.packageUrl.isEmpty() && reply.md5Code.isEmpty() && reply.updateInfo.isEmpty()
+                   && !reply.forceUpdate);
         return 0;
     }
     FUZZ_CHECK((reply.status == Status::Answered) == (reply.code == 0));
@@ -39,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     FUZZ_CHECK(!UpdateReply::decodeUpdateInfo(reply.updateInfo).contains(QChar(0)));
+    // One plain name in the download folder, whatever the version says.
+    const QString name = packageFileName(reply.versionText);
+    FUZZ_CHECK(name.startsWith(QLatin1String("castwell_")) && name.endsWith(QLatin1String("_amd64.deb")));
+    FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")));
+    FUZZ_CHECK(name.size() <= MaxVersionChars + 19);
     if (isDownloadablePackageUrl(reply.packageUrl, false))
         FUZZ_CHECK(reply.packageUrl.scheme() == QLatin1String("https") && !reply.packageUrl.host().isEmpty());
     if (isDownloadablePackageUrl(reply.packageUrl, true)) {

@@ -1,5 +1,7 @@
 #include "ClientDesktop.h"
 
+#include "X11ClientWindows.h"
+
 #include <QElapsedTimer>
 
 #include <xcb/xtest.h>
@@ -61,24 +63,7 @@ xcb_atom_t ClientDesktop::internAtom(const char *name)
 
 QList<xcb_window_t> ClientDesktop::windowsOf(qint64 pid)
 {
-    QList<xcb_window_t> out;
-    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_screen->root), nullptr));
-    if (!tree)
-        return out;
-    const xcb_atom_t pidAtom = internAtom("_NET_WM_PID");
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr));
-        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect)
-            continue;
-        const Reply<xcb_get_property_reply_t> p(xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (p && xcb_get_property_value_length(p.get()) == 4
-            && *static_cast<const quint32 *>(xcb_get_property_value(p.get())) == quint32(pid))
-            out.append(children[i]);
-    }
-    return out;
+    return x11ClientWindows(m_c, m_screen->root, pid);
 }
 
 QRect ClientDesktop::geometry(xcb_window_t window)

@@ -7,6 +7,7 @@
 #include "ScreenAnimator.h"
 #include "TestEnvironment.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -57,7 +58,16 @@ struct Row {
     int extra = 0;
     // Text that a line of the engine's log must hold; empty for none.
     QString logLine = QString();
+    // When above 0: on at least portsConnections connections the audio
+    // SETUP reply's ports were taken, on every one within this of its start.
+    int portsBoundMs = 0;
+    int portsConnections = 1;
 };
+
+// From a connection's start to its pointer and audio ports: two SETUP
+// exchanges and the video worker's start (well under 200 ms unloaded). A
+// reply held for its whole wait takes 2000 ms; a slow machine stays below.
+constexpr int PortsBoundMs = 1500;
 
 // FewWarnings: Warn lines per second of the run, all kinds together.
 constexpr int MaxWarnLinesPerSecond = 10;
@@ -212,6 +222,28 @@ bool videoResumed(const ReceiverSimulator &sim)
     return false;
 }
 
+// Per connection in the engine's log, from its start ("Start connect to") to
+// the audio SETUP reply's ports taken, for the connections that took them.
+QList<qint64> portsTakenMs(const QByteArray &log)
+{
+    QList<qint64> out;
+    QDateTime start;
+    for (const QByteArray &line : log.split('\n')) {
+        // The level in five characters and a blank, then the time.
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(line.mid(6, 23)),
+                                                   QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        if (!at.isValid())
+            continue;
+        if (line.contains("Start connect to ")) {
+            start = at;
+        } else if (line.contains(PortsTaken) && start.isValid()) {
+            out << start.msecsTo(at);
+            start = QDateTime();
+        }
+    }
+    return out;
+}
+
 // The row's Extra and log line checks.
 void checkExtras(const Row &row, const CastRun &run, const ReceiverSimulator &sim)
 {
@@ -223,6 +255,19 @@ void checkExtras(const Row &row, const CastRun &run, const ReceiverSimulator &si
     }
     if (!row.logLine.isEmpty())
         QVERIFY2(run.log.contains(row.logLine.toLatin1()), run.log.left(4000).constData());
+    if (row.portsBoundMs > 0) {
+        const QList<qint64> taken = portsTakenMs(run.log);
+        QString told;
+        for (qint64 ms : taken)
+            told += QStringLiteral(" %1").arg(ms);
+        qInfo("ports taken, ms after each connection's start:%s", qPrintable(told));
+        QVERIFY2(taken.size() >= row.portsConnections, qPrintable(told + QLatin1Char('\n') + run.log.left(4000)));
+        for (qint64 ms : taken)
+            QVERIFY2(ms >= 0 && ms <= row.portsBoundMs,
+                     qPrintable(QStringLiteral("ports taken%1 ms after the connections' starts, bound %2")
+                                    .arg(told)
+                                    .arg(row.portsBoundMs)));
+    }
     if (row.extra & FewWarnings) {
         const int warnings =
             QString::fromLatin1(run.log).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^WARN "))).size();
@@ -284,7 +329,13 @@ private slots:
         QTest::newRow("heartbeat header lines without a colon")
             << Row{{"--heartbeat-junk-lines", "100000"}, 4000, 1000, Expect::Nothing, false, RunHeartbeat | FewWarnings};
         QTest::newRow("replies numbered 0")
-            << Row{{"--fault", "cseq-zero"}, 4000, 1000, Expect::NoReconnect, false, FewWarnings, PortsTaken};
+            << Row{{"--fault", "cseq-zero"}, 4000, 1000, Expect::NoReconnect, false, FewWarnings, PortsTaken,
+                   PortsBoundMs};
+        // The receiver closes after two keep-alives; the client's numbers go
+        // on over the reconnect, the receiver's start again at 0.
+        QTest::newRow("replies numbered per connection from 0")
+            << Row{{"--fault", "cseq-per-connection", "--fault", "close-session=2"}, 5000, 1000, Expect::Nothing,
+                   false, FewWarnings, PortsTaken, PortsBoundMs, 2};
         QTest::newRow("extra replies numbered 0 while the real ones are late")
             << Row{{"--fault", "cseq-zero-stream", "--fault", "late"}, 4000, 1000, Expect::NoReconnect, false,
                    FewWarnings};
@@ -309,7 +360,7 @@ private slots:
         QStringList castArgs;
         if (row.extra & RunHeartbeat)
             castArgs << QStringLiteral("--heartbeat");
-        if ((row.extra & FewWarnings) || !row.logLine.isEmpty())
+        if ((row.extra & FewWarnings) || !row.logLine.isEmpty() || row.portsBoundMs > 0)
             castArgs << QStringLiteral("--verbose");
         std::function<bool()> castDone;
         if (row.expect == Expect::StallOutlastedAndResumed)
@@ -339,7 +390,7 @@ private slots:
             return;
         if (row.expect == Expect::Nothing)
             return;
-        QVERIFY2(run.output.startsWith("event 0 -\n"), qPrintable(context));
+        QVERIFY2(run.output.startsWith("starting\nevent 0 -\n"), qPrintable(context));
         QVERIFY2(!run.output.contains("event 3 "), qPrintable(context));
         if (row.expect == Expect::NoReconnect)
             return;

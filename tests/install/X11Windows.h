@@ -22,8 +22,6 @@ public:
     QByteArray wmClass(xcb_window_t window);
 
 private:
-    xcb_atom_t internAtom(const char *name);
-
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen = nullptr;
 };

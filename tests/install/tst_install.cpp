@@ -1,5 +1,6 @@
 // The install tree as a packaged copy gets it: `cmake --install` into a fresh
-// DESTDIR; its desktop entry and icons as the desktop reads them; its
+// DESTDIR; its desktop entry, icons, manual pages, AppStream metadata and
+// package documents as the desktop, man and the package tools read them; its
 // binaries finding the project's libraries inside the tree; and the installed
 // client started with the build and source folders hidden from it.
 #include "TestEnvironment.h"
@@ -14,9 +15,11 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,43 @@ Result run(const QString &program, const QStringList &args,
     r.output = p.readAll();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+// Standard error of a command whose standard output is not wanted.
+Result runForErrors(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    Result r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.output = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// What Debian asks of a compressed document (gzip -9n): no file name and no
+// time stamp in the header, so a rebuild gives the same bytes, and the
+// highest compression.
+QString gzipHeaderFault(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read");
+    const QByteArray header = f.read(10);
+    if (header.size() < 10 || header.at(0) != '\x1f' || header.at(1) != '\x8b')
+        return QStringLiteral("not gzip");
+    if (header.at(3) & 0x08)
+        return QStringLiteral("carries a file name");
+    if (header.mid(4, 4) != QByteArray(4, '\0'))
+        return QStringLiteral("carries a time stamp");
+    if (header.at(8) != 2)
+        return QStringLiteral("not compressed at the highest level");
+    return QString();
 }
 
 // The keys of the [Desktop Entry] group, as written.
@@ -134,6 +174,102 @@ private slots:
         QVERIFY(!entry.value(QStringLiteral("Exec")).contains(QLatin1Char('/')));
         QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/") + entry.value(QStringLiteral("Exec"))).isExecutable());
         QVERIFY(QFileInfo::exists(iconPath(48)));
+    }
+
+    // `castwell` is the client under the project's name, wherever the
+    // prefix is.
+    void castwellStartsTheClient()
+    {
+        const QFileInfo castwell(prefix + QStringLiteral("/bin/castwell"));
+        QVERIFY(castwell.isSymLink());
+        char target[64] = {};
+        QVERIFY(::readlink(QFile::encodeName(castwell.filePath()).constData(), target, sizeof target - 1) > 0);
+        QCOMPARE(QByteArray(target), QByteArray("BrivanoClient"));
+        QVERIFY(castwell.isExecutable());
+    }
+
+    void manualPageOfEachCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        const QStringList commands = QDir(prefix + QStringLiteral("/bin")).entryList(QDir::Files);
+        QVERIFY(commands.contains(QStringLiteral("castwell")));
+        for (const QString &command : commands)
+            QTest::newRow(qPrintable(command)) << command;
+    }
+
+    // Every installed command has a page in section 1 that man renders
+    // without a warning and whose NAME line names that command.
+    void manualPageOfEachCommand()
+    {
+        QFETCH(QString, command);
+        const QString page = prefix + QStringLiteral("/share/man/man1/") + command + QStringLiteral(".1.gz");
+        QVERIFY2(QFileInfo::exists(page), qPrintable(page));
+        const QString fault = gzipHeaderFault(QFileInfo(page).canonicalFilePath());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const Result rendered = runForErrors(
+            QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                    QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"), page});
+        QVERIFY2(rendered.exitCode == 0 && rendered.output.isEmpty(), rendered.output.constData());
+        const Result whatis = run(QStringLiteral("lexgrog"), {page});
+        QVERIFY2(whatis.exitCode == 0, whatis.output.constData());
+        QVERIFY2(whatis.output.contains(": \"" + command.toUtf8() + " - "), whatis.output.constData());
+    }
+
+    // The machine-readable copyright file and a changelog whose newest entry
+    // is the version the package is built with.
+    void packageDocuments()
+    {
+        const QString doc = prefix + QStringLiteral("/share/doc/castwell/");
+        QFile copyright(doc + QStringLiteral("copyright"));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        QCOMPARE(copyright.readLine().trimmed(),
+                 QByteArray("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+
+        const QString changelog = doc + QStringLiteral("changelog.gz");
+        const QString fault = gzipHeaderFault(changelog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const Result text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), changelog});
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(text.output.left(text.output.indexOf('\n')),
+                 QByteArray("castwell (" CASTWELL_VERSION ") stable; urgency=medium"));
+    }
+
+    // appstreamcli finds no error and no warning (it fails on either); the
+    // entry launches the installed desktop entry, names the installed
+    // commands and lists this version as its newest release.
+    void appStreamMetadata()
+    {
+        const QStringList files = QDir(prefix + QStringLiteral("/share/metainfo")).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString path = prefix + QStringLiteral("/share/metainfo/") + files.first();
+        const Result valid = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+        QVERIFY2(valid.exitCode == 0, valid.output.constData());
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QString id;
+        QString launchable;
+        QStringList binaries;
+        QString newestRelease;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("id"))
+                id = xml.readElementText();
+            else if (xml.name() == QLatin1String("launchable"))
+                launchable = xml.readElementText();
+            else if (xml.name() == QLatin1String("binary"))
+                binaries.append(xml.readElementText());
+            else if (xml.name() == QLatin1String("release") && newestRelease.isEmpty())
+                newestRelease = xml.attributes().value(QLatin1String("version")).toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(files.first(), id + QStringLiteral(".metainfo.xml"));
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/applications/") + launchable));
+        binaries.sort();
+        QCOMPARE(binaries, QDir(prefix + QStringLiteral("/bin")).entryList(QDir::Files, QDir::Name));
+        QCOMPARE(newestRelease, QStringLiteral(CASTWELL_VERSION));
     }
 
     void iconAtThemeSize_data()

@@ -1,28 +1,39 @@
 // The main window against the simulated receiver across the network lab:
-// the scan pages, a connection with its heartbeat, a cast started and
-// stopped, a cast that cannot capture the screen, the receiver's OPS
-// address, a lost connection, the options that write the settings, and the
-// help file's copy.
+// a start without Qt warnings, the scan pages, a connection with its
+// heartbeat, a cast started and stopped, a cast that cannot capture the
+// screen or reach the display, the extended screen on a screen that cannot
+// grow, a cast without a sound server, a cast of one window chosen by its
+// row, the dialogs over a moved window, hiding without a tray, the receiver's OPS address, a lost connection, the options that write
+// the settings, and the help file's copy.
+#include "AppListView.h"
 #include "BrivanoMainWindow.h"
 #include "DeviceInfo.h"
 #include "KSWindowsSDK.h"
+#include "KestroDeviceListView.h"
 #include "LabEnvironment.h"
 #include "LogCapture.h"
 #include "NetworkGuard.h"
 #include "ReceiverSimulator.h"
 #include "Settings.h"
-#include "Toast.h"
+#include "StartupSteps.h"
+#include "XWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -42,6 +53,65 @@ QAction *action(BrivanoMainWindow &window, const QString &text)
 QString labelText(BrivanoMainWindow &window, const char *name)
 {
     return window.findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+// The part of a picture button that its picture covers: what differs from
+// the background the grab is drawn on.
+QRect paintedRect(QWidget *button)
+{
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAbs(qRed(c) - qRed(background)) + qAbs(qGreen(c) - qGreen(background))
+                    + qAbs(qBlue(c) - qBlue(background))
+                > 24)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    return painted;
+}
+
+// The notice box on screen, if one is.
+QWidget *visibleNotice()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("messageBox") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QString noticeText(QWidget *box)
+{
+    return box->findChild<QLabel *>(QStringLiteral("label_middle"))->text();
+}
+
+// The shown top-level window of the given class, if one is.
+QWidget *shownWindow(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Where a widget's centre is on the screen.
+QPoint globalCentre(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint()), widget->size()).center();
+}
+
+QStringList qtWarnings;
+QtMessageHandler earlierHandler = nullptr;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        qtWarnings.append(text);
+    if (earlierHandler)
+        earlierHandler(type, context, text);
 }
 
 // Takes the URLs the window opens in place of the desktop.
@@ -93,7 +163,7 @@ class TestMainWindow : public QObject
 
     void connectTo(BrivanoMainWindow &window, const QString &name)
     {
-        window.on_clicked_connect_device(testenv::lab::rxAddress().toString(), false, name);
+        window.connectToReceiver(testenv::lab::rxAddress().toString(), false, name);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess), 8000);
     }
 
@@ -114,6 +184,23 @@ private slots:
     }
 
     void init() { log->clear(); }
+
+    // Qt says nothing about the window's making: no slot named like an
+    // automatic connection that has no signal, no timer of a negative wait.
+    void startingPrintsNoQtWarning()
+    {
+        qtWarnings.clear();
+        earlierHandler = qInstallMessageHandler(keepWarnings);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(earlierHandler); });
+        {
+            BrivanoMainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // Through the scan's wait, to its page of no receivers.
+            QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageUnfindDevices), 7000);
+        }
+        QVERIFY2(qtWarnings.isEmpty(), qPrintable(qtWarnings.join(QLatin1Char('\n'))));
+    }
 
     void scanShowsNoDevicesThenTheList()
     {
@@ -179,7 +266,8 @@ private slots:
     }
 
     // A cast whose screen cannot be captured (here as the engine reports it)
-    // returns to the cast options with the reason shown, in the user's words.
+    // returns to the cast options with the reason shown, in the user's words,
+    // whole, in a box that stays until the user closes it.
     void captureFailureEndsTheCastWithItsReason_data()
     {
         QTest::addColumn<int>("failure");
@@ -188,8 +276,15 @@ private slots:
                                   << QStringLiteral("Screen sharing was declined, so nothing is cast.");
         QTest::newRow("no portal") << int(CAPTURE_NO_PORTAL)
                                    << QStringLiteral("Cannot cast: this desktop offers no screen sharing portal.");
+        QTest::newRow("share ended by the desktop")
+            << int(CAPTURE_SHARE_ENDED) << QStringLiteral("The desktop ended the screen sharing, so the cast has stopped.");
         QTest::newRow("no display") << int(CAPTURE_NO_DISPLAY)
                                     << QStringLiteral("Cannot cast: the X display cannot be opened.");
+        QTest::newRow("wayland through x11")
+            << int(CAPTURE_BLACK_ONLY) << QStringLiteral("Cannot cast: this Wayland desktop is not visible through X11.");
+        QTest::newRow("no extended screen")
+            << int(CAPTURE_NO_VIRTUAL_MONITOR)
+            << QStringLiteral("This desktop cannot add a virtual monitor: the extended screen is not available.");
     }
 
     void captureFailureEndsTheCastWithItsReason()
@@ -205,14 +300,293 @@ private slots:
         QVERIFY(sim->waitForRequests(QStringLiteral("SETUP"), 1, 10000));
         QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
 
-        window.on_stream_calback(STREAM_CAPTURE_FAILED, reinterpret_cast<void *>(quintptr(failure)));
+        window.onStreamEvent(STREAM_CAPTURE_FAILED, reinterpret_cast<void *>(quintptr(failure)));
         QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess));
         QVERIFY(!window.isMinimized());
         QVERIFY(sim->waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
-        QLabel *message = toastInstance()->findChild<QLabel *>(QStringLiteral("message"));
-        QVERIFY(message);
+        QPointer<QWidget> box;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("messageBox") && w->isVisible())
+                box = w;
+        QVERIFY(box);
+        auto *message = box->findChild<QLabel *>(QStringLiteral("label_middle"));
         QCOMPARE(message->text(), shown);
+        const QRect room = message->contentsRect();
+        const QRect need = message->fontMetrics().boundingRect(room, int(message->alignment()) | Qt::TextWordWrap, shown);
+        QVERIFY2(need.width() <= room.width() && need.height() <= room.height(),
+                 qPrintable(QStringLiteral("text %1x%2 in %3x%4")
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        // Still there when a toast would have faded out.
+        QTest::qWait(3000);
+        QVERIFY(box && box->isVisible());
+        box->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+        QTRY_VERIFY(!box);
         window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // "Extend display" on this X server, whose screen cannot grow: the user
+    // is told, in their words, that no virtual monitor can be added, and the
+    // cast then ends with the same words instead of casting the primary
+    // screen in the extended one's place.
+    void extendedScreenThatCannotBeAddedIsNotCast()
+    {
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        connectTo(window, QStringLiteral("Living Room"));
+        const QString expected
+            = QStringLiteral("This desktop cannot add a virtual monitor: the extended screen is not available.");
+        auto *extend = window.findChild<QPushButton *>(QStringLiteral("btn_expansion_screen_select"));
+        QVERIFY(extend && extend->isVisible());
+        QStringList shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(50);
+        extend->click();
+        poll.stop();
+        QCOMPARE(shown, QStringList{expected});
+        QVERIFY(extend->isChecked());
+
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QVERIFY(sim->waitForRequests(QStringLiteral("SETUP"), 1, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess), 10000);
+        QVERIFY(sim->waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
+        QPointer<QWidget> box;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("messageBox") && w->isVisible())
+                box = w;
+        QVERIFY(box);
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("label_middle"))->text(), expected);
+        // Not one picture of the primary screen went out.
+        for (const QJsonObject &packet : sim->records(QStringLiteral("video"), QStringLiteral("packet")))
+            QCOMPARE(packet.value(QStringLiteral("frames")).toInt(), 0);
+        box->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+        QTRY_VERIFY(!box);
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+        setExtendScreenEnable(0);
+    }
+
+    // An X display that cannot be reached is named as such, in a box that
+    // stays, and no cast starts; it is not "this window is closed".
+    void anUnreachableDisplayIsNamed()
+    {
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        connectTo(window, QStringLiteral("Living Room"));
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":4093");
+        const auto restore = qScopeGuard([&] { qputenv("DISPLAY", display); });
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess));
+        QWidget *box = visibleNotice();
+        QVERIFY(box);
+        QCOMPARE(noticeText(box), QStringLiteral("Cannot cast: the X display cannot be opened."));
+        QCOMPARE(log->matching(QStringLiteral("the hwnd is unavailable")).size(), 0);
+        QTest::qWait(500);
+        QVERIFY(sim->requests(QStringLiteral("SETUP")).isEmpty());
+        box->close();
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // This lab has no sound server: the cast goes on, the user reads why it
+    // is silent once, the log says so, and the Sound option shows it off and
+    // unavailable while the choice stays saved.
+    void aCastWithoutASoundServerSaysSoOnce()
+    {
+        setSoundEnable(1);
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        connectTo(window, QStringLiteral("Living Room"));
+        QAction *sound = action(window, QStringLiteral("Sound"));
+        QVERIFY(sound->isChecked() && sound->isEnabled());
+        QPushButton *start = window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"));
+        QPushButton *stop = window.findChild<QPushButton *>(QStringLiteral("btn_dis_cast"));
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            visibleNotice() && noticeText(visibleNotice()) == BrivanoMainWindow::noSoundServerText(), 10000);
+        QVERIFY(!sound->isChecked());
+        QVERIFY(!sound->isEnabled());
+        QCOMPARE(getSoundEnable(), 1);
+        QVERIFY(sim->waitForRecords(QStringLiteral("video"), QStringLiteral("packet"), 3, 10000));
+        QCOMPARE(log->matching(QStringLiteral("No sound server answers")).size(), 1);
+        visibleNotice()->close();
+        QTRY_VERIFY(!visibleNotice());
+
+        // The next cast finds none either, and says nothing more.
+        stop->click();
+        QVERIFY(sim->waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
+        // The engine's report of that stop, before the next cast begins.
+        QTRY_VERIFY(!log->matching(QStringLiteral("##########Stream disconnect")).isEmpty());
+        start->click();
+        QVERIFY(sim->waitForRequests(QStringLiteral("SETUP"), 4, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!sound->isEnabled(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!visibleNotice());
+        QCOMPARE(log->matching(QStringLiteral("No sound server answers")).size(), 1);
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // Moved by the user, the window stays where it was put through a cast
+    // and a preview, and its dialogs open over its panel, not at the
+    // screen's centre.
+    void dialogsOpenOverTheMovedWindowWhichStaysPut()
+    {
+        // Without the notice of a silent cast in the way.
+        setSoundEnable(0);
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint moved(90, 60);
+        window.move(moved);
+        QTRY_COMPARE(window.pos(), moved);
+        QWidget *panel = window.findChild<QWidget *>(QStringLiteral("widget_main"));
+        const QPoint panelCentre = globalCentre(panel);
+        QVERIFY((panelCentre - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength() > 200);
+        auto near = [](const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 2; };
+
+        // The password dialog, which runs modally.
+        QPoint passwordCentre;
+        QTimer::singleShot(200, &window, [&] {
+            if (QWidget *dialog = shownWindow("BrivanoPasswordDialog")) {
+                passwordCentre = dialog->geometry().center();
+                dialog->findChild<QPushButton *>(QStringLiteral("btn_close"))->click();
+            }
+        });
+        window.findChild<KestroDeviceListView *>()->connect_device(testenv::lab::rxAddress().toString(), false,
+                                                                  QStringLiteral("Living Room"), true);
+        QVERIFY2(near(passwordCentre, panelCentre),
+                 qPrintable(QStringLiteral("password dialog centred at %1,%2, the panel at %3,%4")
+                                .arg(passwordCentre.x())
+                                .arg(passwordCentre.y())
+                                .arg(panelCentre.x())
+                                .arg(panelCentre.y())));
+
+        connectTo(window, QStringLiteral("Living Room"));
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
+        window.findChild<QPushButton *>(QStringLiteral("btn_dis_cast"))->click();
+        QVERIFY(sim->waitForRequests(QStringLiteral("TEARDOWN"), 1, 5000));
+        // The engine's report of that stop, before the next cast begins.
+        QTRY_VERIFY(!log->matching(QStringLiteral("##########Stream disconnect")).isEmpty());
+        QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+        QCOMPARE(window.pos(), moved);
+
+        // During a cast, the user brings the window back and asks for the
+        // preview: the confirmation opens over the panel.
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
+        window.showNormal();
+        QTRY_COMPARE(window.pos(), moved);
+        action(window, QStringLiteral("TV mirror"))->trigger();
+        QWidget *confirm = shownWindow("PreviewConfirmDialog");
+        QVERIFY(confirm);
+        QVERIFY(near(confirm->geometry().center(), globalCentre(panel)));
+        confirm->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindow("desktop_preview"), 5000);
+        // Past the preview's own hiding of the window, then the preview ends.
+        QTest::qWait(BrivanoMainWindow::PreviewHideDelayMs + 300);
+        QVERIFY(!window.isVisible());
+        action(window, QStringLiteral("TV mirror"))->trigger();
+        QTRY_VERIFY(window.isVisible());
+        QTRY_COMPARE(window.pos(), moved);
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
+    // Clicked on its name, a window's row is the choice, and the cast is of
+    // that window, not of the desktop. Its radio is as large as the page's.
+    void aWindowRowClickedOnItsNameIsWhatIsCast()
+    {
+        // With the application's style sheet, whose rules for picture
+        // buttons once let the row's radio shrink to a sliver.
+        applyStyle(QStringLiteral("blue"));
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        XWindowFixture x;
+        QVERIFY(x.isValid());
+        XWindowFixture::Window wanted;
+        wanted.title = "xclock";
+        const xcb_window_t clock = x.create(wanted);
+        x.publishStacking({clock});
+        const auto sim = startSim();
+        BrivanoMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        connectTo(window, QStringLiteral("Living Room"));
+        window.findChild<QPushButton *>(QStringLiteral("btn_app_select"))->click();
+        auto *list = window.findChild<AppListView *>();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->count(), 1);
+        QWidget *row = list->itemWidget(list->item(0));
+        auto *name = row->findChild<QLabel *>(QStringLiteral("label_name"));
+        auto *radio = row->findChild<QPushButton *>(QStringLiteral("btn_select"));
+        QCOMPARE(name->text(), QStringLiteral("xclock"));
+        QVERIFY(!radio->isChecked());
+
+        // Both measured checked, where the picture stands out from any background.
+        const QRect pageRadio = paintedRect(window.findChild<QPushButton *>(QStringLiteral("btn_screen_select")));
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        QVERIFY(radio->isChecked());
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btn_screen_select"))->isChecked());
+        const QRect rowRadio = paintedRect(radio);
+        qInfo("radio on the page %dx%d, in the row %dx%d", pageRadio.width(), pageRadio.height(), rowRadio.width(),
+              rowRadio.height());
+        QVERIFY2(qAbs(rowRadio.width() - pageRadio.width()) <= 1 && qAbs(rowRadio.height() - pageRadio.height()) <= 1,
+                 "the row's radio is drawn at another size than the page's");
+
+        window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
+        QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageCast));
+        // The window's 200 x 100, not the screen's 1920 x 1080.
+        QVERIFY(ReceiverSimulator::waitUntil(
+            [&] {
+                for (const QJsonObject &p : sim->records(QStringLiteral("video"), QStringLiteral("packet")))
+                    if (p.contains(QStringLiteral("width")))
+                        return true;
+                return false;
+            },
+            10000));
+        for (const QJsonObject &p : sim->records(QStringLiteral("video"), QStringLiteral("packet"))) {
+            if (!p.contains(QStringLiteral("width")))
+                continue;
+            QCOMPARE(QSize(p.value(QStringLiteral("width")).toInt(), p.value(QStringLiteral("height")).toInt()),
+                     QSize(200, 100));
+        }
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+        x.destroy(clock);
+        x.publishStacking({});
+    }
+
+    // Without a tray (this X server has none, as GNOME shows none), hiding
+    // the window by its menu or by a close request minimises it instead, so
+    // that it stays reachable.
+    void withoutATrayHidingMinimises()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        BrivanoMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        action(window, QStringLiteral("Hide"))->trigger();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isMinimized());
+
+        window.showNormal();
+        QVERIFY(!window.isMinimized());
+        XWindowFixture x;
+        QVERIFY(x.isValid());
+        x.requestClose(xcb_window_t(window.winId()));
+        QTRY_VERIFY(window.isMinimized());
+        QVERIFY(window.isVisible());
     }
 
     // A receiver whose heartbeat answers each carry a thousand flipping start
@@ -272,6 +646,23 @@ private slots:
         window.updatePageWidget(BrivanoMainWindow::Disconnect);
     }
 
+    void largeServerInformationIsLoggedByItsStart()
+    {
+        // 100 KB of it: the log takes the start, quoted, and the size.
+        const QString reply = QStringLiteral("{\"status\":\"normal\",\"ops_ip\":\"\",\"pad\":\"%1\"}")
+                                  .arg(QString(100000, QLatin1Char('x')));
+        const auto sim = startSim({"--server-info", reply});
+        BrivanoMainWindow window;
+        window.show();
+        connectTo(window, QStringLiteral("Board"));
+        QTRY_VERIFY(!log->matching(QStringLiteral("\\\"pad\\\"")).isEmpty());
+        const QStringList lines = log->matching(QStringLiteral("\\\"pad\\\""));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() < 600, qPrintable(QString::number(lines.first().size())));
+        QVERIFY2(lines.first().contains(QLatin1String("xxx\"... (")), qPrintable(lines.first()));
+        window.updatePageWidget(BrivanoMainWindow::Disconnect);
+    }
+
     void anEarlierReceiversOpsAddressIsNotUsed()
     {
         // The first receiver names an OPS host that is not there; the second
@@ -282,8 +673,8 @@ private slots:
         BrivanoMainWindow window;
         window.show();
         // The second connection begins before the first answer is handled.
-        window.on_clicked_connect_device(testenv::lab::rxAddress().toString(), false, QStringLiteral("Board"));
-        window.on_clicked_connect_device(opsAddress(), false, QStringLiteral("Living Room"));
+        window.connectToReceiver(testenv::lab::rxAddress().toString(), false, QStringLiteral("Board"));
+        window.connectToReceiver(opsAddress(), false, QStringLiteral("Living Room"));
         QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess), 8000);
         // Both answers are in once the second receiver has answered its query.
         QVERIFY(ReceiverSimulator::waitUntil(

@@ -1,16 +1,46 @@
 // The main window's rules that need no window: its size and placement for a
 // screen, where its menus and panel go, and which OPS address a receiver's
 // server information may name.
+#include "ControlTextChannel.h"
 #include "MainWindowGeometry.h"
 #include "ServerInfo.h"
+#include "TestEnvironment.h"
 
+#include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class TestMainWindowRules : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // A receiver that takes the query's connection and never answers: the
+    // window waits for the query when it closes or asks the next receiver,
+    // so a stop ends it within a step, not after its 2 s wait.
+    void serverInfoQueryEndsOnStop()
+    {
+        const QString address = testenv::uniqueLoopbackAddress();
+        QTcpServer receiver;
+        QVERIFY(receiver.listen(QHostAddress(address), ControlTextChannel::Port));
+        std::atomic<bool> stop{false};
+        QString reply = QStringLiteral("none yet");
+        std::unique_ptr<QThread> query(QThread::create([&] {
+            reply = ServerInfo::requestServerInfo(address, [&stop] { return stop.load(); });
+        }));
+        query->start();
+        QTest::qWait(500);
+        QElapsedTimer stopped;
+        stopped.start();
+        stop = true;
+        QVERIFY(query->wait(10000));
+        QVERIFY2(stopped.elapsed() < 1000, qPrintable(QString::number(stopped.elapsed())));
+        QCOMPARE(reply, QString());
+    }
+
     void scale_data()
     {
         QTest::addColumn<QSize>("screen");

@@ -167,7 +167,7 @@ private slots:
         const QRect rowInList(deviceRow->mapTo(list, QPoint(0, 0)), deviceRow->size());
         QVERIFY(list->rect().contains(rowInList));
 
-        window.on_clicked_connect_device(info.ip, false, name);
+        window.connectToReceiver(info.ip, false, name);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentPage(), int(BrivanoMainWindow::PageConnectSuccess), 8000);
         window.findChild<QPushButton *>(QStringLiteral("btn_start_cast"))->click();
         QCOMPARE(window.currentPage(), int(BrivanoMainWindow::PageCast));

@@ -1,93 +1,40 @@
+#include "FakeScreenSaver.h"
 #include "PowerInhibit.h"
 
-#include <QDBusConnection>
-#include <QMutex>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
-// Stands in for the desktop's screen saver on a private bus.
-class FakeScreenSaver : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+namespace {
+const QString Path = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString Inhibited = QStringLiteral("Inhibit BrivanoClient Casting");
 
-public:
-    QStringList calls()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-        m_cookie = 40;
-    }
-
-public slots:
-    uint Inhibit(const QString &application, const QString &reason)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls << QStringLiteral("Inhibit %1 %2").arg(application, reason);
-        return ++m_cookie;
-    }
-    void UnInhibit(uint cookie)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls << QStringLiteral("UnInhibit %1").arg(cookie);
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_calls;
-    uint m_cookie = 40;
-};
+// A blocking call would take the screen saver's whole 3000 ms time-out; a
+// loaded machine stays far below this.
+constexpr int PromptMs = 1000;
+} // namespace
 
 class PowerInhibitTest : public QObject
 {
     Q_OBJECT
 
-    QProcess daemon;
-    QThread serviceThread;
-    FakeScreenSaver *saver = nullptr;
-    const QString connectionName = QStringLiteral("fake-screensaver");
-
-    QDBusConnection serviceBus() { return QDBusConnection(connectionName); }
+    FakeSessionBus bus;
 
 private slots:
     void initTestCase()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
+        const QString why = bus.start();
+        if (why == QLatin1String("dbus-daemon is not installed"))
             QSKIP("dbus-daemon is not installed");
-        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/test-bus");
-        daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                               QStringLiteral("--address=unix:path=") + socket});
-        QVERIFY(daemon.waitForStarted(5000));
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QByteArray address = daemon.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-        QVERIFY(QDBusConnection::connectToBus(QString::fromLatin1(address), connectionName).isConnected());
-        saver = new FakeScreenSaver;
-        saver->moveToThread(&serviceThread);
-        connect(&serviceThread, &QThread::finished, saver, &QObject::deleteLater);
-        serviceThread.start();
-        QVERIFY(serviceBus().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    void cleanupTestCase()
+    void init()
     {
-        QDBusConnection::disconnectFromBus(connectionName);
-        serviceThread.quit();
-        serviceThread.wait();
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.terminate();
-            daemon.waitForFinished(3000);
-        }
+        // A failed row may have left its object published.
+        bus.unpublish(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        bus.unpublish(QStringLiteral("/ScreenSaver"));
+        bus.saver()->clear();
     }
 
     void holdsAndGivesBack_data()
@@ -100,25 +47,74 @@ private slots:
     void holdsAndGivesBack()
     {
         QFETCH(QString, path);
-        QVERIFY(serviceBus().registerObject(path, saver, QDBusConnection::ExportAllSlots));
-        saver->clear();
+        QVERIFY(bus.publish(path));
+        FakeScreenSaver *saver = bus.saver();
         {
             PowerInhibit awake;
-            QVERIFY(awake.inhibit(QStringLiteral("Casting")));
-            QVERIFY(awake.isHeld());
-            QVERIFY(awake.inhibit(QStringLiteral("Casting")));
-            QCOMPARE(saver->calls(), QStringList{QStringLiteral("Inhibit BrivanoClient Casting")});
+            awake.inhibit(QStringLiteral("Casting"));
+            QTRY_VERIFY(awake.isHeld());
+            awake.inhibit(QStringLiteral("Casting"));
+            QCOMPARE(saver->calls(), QStringList{Inhibited});
             awake.release();
             QVERIFY(!awake.isHeld());
             QTRY_COMPARE(saver->calls().size(), 2);
             QCOMPARE(saver->calls().at(1), QStringLiteral("UnInhibit 41"));
 
-            QVERIFY(awake.inhibit(QStringLiteral("Casting")));
+            awake.inhibit(QStringLiteral("Casting"));
+            QTRY_VERIFY(awake.isHeld());
         }
         // Going out of scope gives the second request back.
         QTRY_COMPARE(saver->calls().size(), 4);
         QCOMPARE(saver->calls().at(3), QStringLiteral("UnInhibit 42"));
-        serviceBus().unregisterObject(path);
+        bus.unpublish(path);
+    }
+
+    // A screen saver that does not answer holds up neither the request nor
+    // its release, and the cookie it grants after the release goes back,
+    // whether it comes before the application's thread takes up the wait
+    // for it or after.
+    void silentScreenSaverHoldsNothingUp_data()
+    {
+        QTest::addColumn<bool>("answerFirst");
+        QTest::newRow("answer before the wait") << true;
+        QTest::newRow("answer during the wait") << false;
+    }
+    void silentScreenSaverHoldsNothingUp()
+    {
+        QFETCH(bool, answerFirst);
+        QVERIFY(bus.publish(Path));
+        FakeScreenSaver *saver = bus.saver();
+        saver->setSilent(true);
+        QElapsedTimer clock;
+        QElapsedTimer sinceAsked;
+        {
+            PowerInhibit awake;
+            clock.start();
+            sinceAsked.start();
+            awake.inhibit(QStringLiteral("Casting"));
+            QVERIFY2(clock.elapsed() < PromptMs, qPrintable(QString::number(clock.elapsed())));
+            // The call is with the screen saver and stays unanswered.
+            QTRY_COMPARE(saver->calls(), QStringList{Inhibited});
+            QVERIFY(!awake.isHeld());
+            clock.restart();
+            awake.release();
+            QVERIFY2(clock.elapsed() < PromptMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!awake.isHeld());
+        }
+        // The wait is taken up when this thread next runs its events.
+        if (!answerFirst)
+            QTest::qWait(300);
+        // Past the call's own 3000 ms time-out the answer would find nobody.
+        if (sinceAsked.elapsed() > 2500) {
+            bus.unpublish(Path);
+            QSKIP("the screen saver's fake took too long to see the call on this loaded machine");
+        }
+        saver->answerHeldBack();
+        if (answerFirst)
+            QThread::msleep(300);
+        QTRY_VERIFY2(saver->calls() == (QStringList{Inhibited, QStringLiteral("UnInhibit 41")}),
+                     qPrintable(saver->calls().join(QLatin1String(", "))));
+        bus.unpublish(Path);
     }
 };
 

@@ -37,11 +37,11 @@ private slots:
         LogHub::instance().addDestination(capture);
         {
             PowerInhibit first;
-            QVERIFY(!first.inhibit(QStringLiteral("Casting")));
-            QVERIFY(!first.isHeld());
+            first.inhibit(QStringLiteral("Casting"));
             first.release();
+            QVERIFY(!first.isHeld());
             PowerInhibit second;
-            QVERIFY(!second.inhibit(QStringLiteral("Casting")));
+            second.inhibit(QStringLiteral("Casting"));
         }
         LogHub::instance().flush(5000);
         QMutexLocker lock(&capture->mutex);

@@ -1,7 +1,8 @@
 // The preview's picture loader against the simulated receiver: capture
 // requests five times a second, pictures decoded at the label's size, the
 // first one after start-up held back, and a prompt stop, also while large
-// pictures are being decoded.
+// pictures are being decoded: the stop leaves a decode behind.
+#include "BackgroundDecode.h"
 #include "CommandPacket.h"
 #include "ImageLoader.h"
 #include "ReceiverSimulator.h"
@@ -104,41 +105,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pictures.list.size() >= 2, 5000);
     }
 
-    // Pictures that only claim to be large: the largest that is decoded
-    // keeps the loader's thread busy for a good part of each picture, and
-    // the ones beyond the limit are refused undecoded; either way the stop
-    // returns promptly.
+    // Pictures that only claim to be large or carry scan after scan: the
+    // largest that is decoded keeps a decode busy for a good part of each
+    // picture, and the ones beyond the limits are refused undecoded; either
+    // way the stop returns promptly.
     void stopsPromptlyWhileLargePicturesArrive_data()
     {
-        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QStringList>("simulatorArgs");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("4096x4096 decoded") << QStringLiteral("4096x4096") << true;
-        QTest::newRow("8000x8000 refused") << QStringLiteral("8000x8000") << false;
+        QTest::newRow("4096x4096 decoded") << QStringList{"--preview-declared", "4096x4096"} << true;
+        QTest::newRow("8000x8000 refused") << QStringList{"--preview-declared", "8000x8000"} << false;
+        QTest::newRow("4096x4096 with 32 scans decoded")
+            << QStringList{"--preview-declared", "4096x4096", "--preview-scans", "32"} << true;
+        QTest::newRow("4096x4096 with 10000 scans refused")
+            << QStringList{"--preview-declared", "4096x4096", "--preview-scans", "10000"} << false;
     }
 
     void stopsPromptlyWhileLargePicturesArrive()
     {
-        QFETCH(QString, declared);
+        QFETCH(QStringList, simulatorArgs);
         QFETCH(bool, shown);
         ReceiverSimulator sim;
-        QVERIFY2(sim.start({"--preview-declared", declared}), qPrintable(sim.output()));
+        QVERIFY2(sim.start(simulatorArgs), qPrintable(sim.output()));
         ImageLoader loader(sim.bindAddress());
         // A full-screen label: the slowest decode.
         loader.setPictureSize(QSize(1920, 1080));
         Pictures pictures(loader);
         loader.start();
         QVERIFY(sim.waitForRecords("preview", "picture", 6, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(!pictures.list.isEmpty(), shown, 5000);
+        // What is judged is whether a picture is shown at all: a 4096x4096
+        // decode takes seconds on a machine loaded at three times its cores.
+        QTRY_COMPARE_WITH_TIMEOUT(!pictures.list.isEmpty(), shown, 20000);
         QElapsedTimer stopping;
         stopping.start();
         loader.stop();
         const qint64 stopMs = stopping.elapsed();
-        qInfo("%s: stop %lld ms, %d pictures shown of %d sent", qPrintable(declared), stopMs, pictures.list.size(),
-              sim.records("preview", "picture").size());
-        // One decode at most is under way; slack for a loaded machine.
-        QVERIFY2(stopMs < 3000, qPrintable(QString::number(stopMs)));
+        qInfo("%s: stop %lld ms, %d pictures shown of %d sent", qPrintable(simulatorArgs.join(' ')), stopMs,
+              pictures.list.size(), sim.records("preview", "picture").size());
+        // The stop waits for no decode; slack for a loaded machine.
+        QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
         for (const QImage &image : qAsConst(pictures.list))
             QCOMPARE(image.size(), QSize(1920, 1080));
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundDecode::running(), 0, 20000);
+    }
+
+    // A stop while a picture is being decoded returns with the decode still
+    // running: it finishes by itself, after the loader is gone, and touches
+    // nothing of it (AddressSanitizer would say).
+    void stopLeavesTheDecodeBehind()
+    {
+        ReceiverSimulator sim;
+        QVERIFY2(sim.start({"--preview-declared", "4096x4096", "--preview-scans", "32"}), qPrintable(sim.output()));
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundDecode::running(), 0, 20000);
+        QElapsedTimer decoding;
+        qint64 stopMs = 0;
+        int runningAfterStop = 0;
+        {
+            ImageLoader loader(sim.bindAddress());
+            // A 4K screen's label: the slowest decode of the slowest picture.
+            loader.setPictureSize(QSize(3840, 2160));
+            Pictures pictures(loader);
+            loader.start();
+            // Until the first whole picture is being decoded.
+            QElapsedTimer waited;
+            waited.start();
+            while (BackgroundDecode::running() == 0 && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            QCOMPARE(BackgroundDecode::running(), 1);
+            decoding.start();
+            loader.stop();
+            stopMs = decoding.elapsed();
+            runningAfterStop = BackgroundDecode::running();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(BackgroundDecode::running(), 0, 20000);
+        const qint64 decodeMs = decoding.elapsed();
+        qInfo("stop %lld ms; the decode left behind ended %lld ms after the stop began", stopMs, decodeMs);
+        QVERIFY2(runningAfterStop == 1, qPrintable(QStringLiteral("stop took %1 ms").arg(stopMs)));
+        QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
     }
 
     void silentReceiverGivesNothing()

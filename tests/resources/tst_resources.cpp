@@ -135,6 +135,9 @@ void TestResources::catalogues_data()
     QTest::newRow("zh row connect") << zh << "KestroDeviceItemWidget" << "str_connect" << "连接";
     QTest::newRow("en password error") << en << "BrivanoPasswordDialog" << "str_password_erro" << "Password error!";
     QTest::newRow("zh password title") << zh << "BrivanoPasswordDialog" << "Dialog" << "Tolvane";
+    QTest::newRow("en password checking") << en << "BrivanoPasswordDialog" << "str_checking_ps"
+                                          << "Checking the password...";
+    QTest::newRow("zh password checking") << zh << "BrivanoPasswordDialog" << "str_checking_ps" << "正在验证密码...";
     QTest::newRow("en connecting") << en << "BrivanoMainWindow" << "connect_to%1" << "Conect to %1";
     QTest::newRow("zh connecting") << zh << "BrivanoMainWindow" << "connect_to%1" << "正在连接到设备 %1";
     QTest::newRow("zh no devices") << zh << "BrivanoMainWindow" << "str_unfind_device"
@@ -151,6 +154,10 @@ void TestResources::catalogues_data()
     QTest::newRow("en feedback tip") << en << "DialogFreedBack" << "str_feedback_tip"
                                      << "Please leave your valuable comments\nduring the use process.";
     QTest::newRow("en send failed title") << en << "DialogSendLogFail" << "Dialog" << "Feedback";
+    QTest::newRow("zh package not opened")
+        << zh << "UpdateManager"
+        << "The update was downloaded, but no package installer could be opened. Install it from:\n%1"
+        << "更新已下载，但无法打开软件包安装程序。请从这里自行安装：\n%1";
     QTest::newRow("zh already running") << zh << "QObject" << "str_already_running" << "程序已经运行！";
     // Texts the catalogues leave out on purpose show as written.
     QTest::newRow("en toast title") << en << "Toast" << "Dialog" << "";

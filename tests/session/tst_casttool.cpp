@@ -27,7 +27,7 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.output()));
         int code = -1;
         const QByteArray out = runCast({"--receiver", sim.bindAddress(), "--seconds", "3"}, &code);
-        QCOMPARE(out, QByteArray("event 0 -\nevent 1 -\nstopped\n"));
+        QCOMPARE(out, QByteArray("starting\nevent 0 -\nevent 1 -\nstopped\n"));
         QCOMPARE(code, 0);
         QCOMPARE(sim.requests(QStringLiteral("TEARDOWN")).size(), 1);
     }
@@ -42,7 +42,7 @@ private slots:
         ::kill(pid_t(cast.processId()), SIGINT);
         QVERIFY(cast.waitForFinished(15000));
         QCOMPARE(cast.exitCode(), 0);
-        QCOMPARE(cast.readAllStandardOutput(), QByteArray("event 0 -\nevent 1 -\nstopped\n"));
+        QCOMPARE(cast.readAllStandardOutput(), QByteArray("starting\nevent 0 -\nevent 1 -\nstopped\n"));
     }
 
     void unreachableReceiverIsReportedAsReconnects()
@@ -51,7 +51,7 @@ private slots:
         QVERIFY2(sim.start({"--fault", "refuse"}), qPrintable(sim.output()));
         int code = -1;
         const QByteArray out = runCast({"--receiver", sim.bindAddress(), "--seconds", "2"}, &code);
-        QCOMPARE(out, QByteArray("event 3 0\nstopped\n"));
+        QCOMPARE(out, QByteArray("starting\nevent 3 0\nstopped\n"));
         QCOMPARE(code, 0);
     }
 

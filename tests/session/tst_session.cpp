@@ -14,12 +14,8 @@
 
 namespace {
 
-// A stop's bound; under AddressSanitizer every step is slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int StopBoundMs = 3000;
-#else
-constexpr int StopBoundMs = 1000;
-#endif
+// A stop's bound.
+constexpr int StopBoundMs = 1000 * testenv::TimeFactor;
 
 // One engine object on a record aimed at the simulator.
 
@@ -205,8 +201,13 @@ private slots:
             QCOMPARE(events[i].data, expectedData[i]);
         }
         QVERIFY(events[0].atMs < 1500);
+        // Retries 4 s apart, each timed from the one before: an event that is
+        // late (the session thread waits for a core on a loaded machine)
+        // shortens the gap after it by as much, so the bound leaves 200 ms;
+        // retries that are not spaced come within a second.
         for (int i = 1; i < 6; ++i)
-            QVERIFY2(events[i].atMs - events[i - 1].atMs >= 3950, qPrintable(QString::number(i)));
+            QVERIFY2(events[i].atMs - events[i - 1].atMs >= 3800,
+                     qPrintable(QStringLiteral("retry %1 after %2 ms").arg(i).arg(events[i].atMs - events[i - 1].atMs)));
         QVERIFY(!cast.events.codes().contains(STREAM_CONNECTED));
     }
 
@@ -231,10 +232,10 @@ private slots:
                                     << "Audio setup reply refused:";
         QTest::newRow("trickled past the wait") << QStringList{"--fault", "trickle"} << false
                                                 << "not complete within";
-        // A receiver that numbers every reply 0: the audio reply is the last
-        // of the lower-numbered ones when the wait runs out.
+        // A receiver that numbers every reply 0: request 0 has its reply, so
+        // the audio reply is taken as it comes, not when the wait runs out.
         QTest::newRow("CSeq 0 on every reply") << QStringList{"--fault", "cseq-zero"} << true
-                                               << "the last of 1 replies with a lower CSeq taken";
+                                               << "Session reply with CSeq 0 taken for SETUP CSeq 1";
         QTest::newRow("stream of extra CSeq 0 replies") << QStringList{"--fault", "cseq-zero-stream"} << true
                                                         << QString();
         // Thousands of them while the real replies are late: one line, with

@@ -1,7 +1,9 @@
 // The real client started twice on one X screen: the second start greets the
 // first and ends with exit code 0 before it writes a line of its own, and
-// the first brings its window above whatever covered it and logs it.
+// the first brings its window above whatever covered it and logs it. And one
+// start as Qt sees it: without a warning.
 #include "TestEnvironment.h"
+#include "X11ClientWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,35 +67,16 @@ public:
         return out;
     }
 
-    // The viewable top-level windows whose _NET_WM_PID is pid.
-    QList<xcb_window_t> windowsOf(qint64 pid)
-    {
-        QList<xcb_window_t> out;
-        const xcb_atom_t atom = internAtom("_NET_WM_PID");
-        for (xcb_window_t w : stacking()) {
-            xcb_get_property_reply_t *p = xcb_get_property_reply(
-                m_c, xcb_get_property(m_c, 0, w, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            if (p && xcb_get_property_value_length(p) == 4
-                && *static_cast<const quint32 *>(xcb_get_property_value(p)) == quint32(pid))
-                out.append(w);
-            std::free(p);
-        }
-        return out;
-    }
+    // The client's top-level windows.
+    QList<xcb_window_t> windowsOf(qint64 pid) { return x11ClientWindows(m_c, m_screen->root, pid); }
 
 private:
-    xcb_atom_t internAtom(const char *name)
-    {
-        xcb_intern_atom_reply_t *r
-            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(qstrlen(name)), name), nullptr);
-        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return atom;
-    }
-
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen = nullptr;
 };
+
+// How long the window waits for receivers before it says there are none.
+constexpr int ScanWaitMs = 5000;
 
 QByteArray logText()
 {
@@ -145,6 +128,33 @@ private slots:
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
+    }
+
+    // Through its start and the scan's wait for receivers, Qt warns of
+    // nothing: no slot named like an automatic connection without its
+    // signal, no timer of a negative wait.
+    void aStartPrintsNoQtWarning()
+    {
+        Screen screen;
+        QVERIFY(screen.isValid());
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Qt's own messages, told apart from the log's lines on the same stream.
+        environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("Qt %{type}: %{message}"));
+        client.setProcessEnvironment(environment);
+        client.start(testenv::binary(QStringLiteral("BrivanoClient")), QStringList());
+        QVERIFY(client.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.windowsOf(client.processId()).isEmpty(), 120000);
+        QTest::qWait(ScanWaitMs + 1000);
+        ::kill(pid_t(client.processId()), SIGTERM);
+        QVERIFY(client.waitForFinished(30000));
+        QCOMPARE(client.exitCode(), 0);
+
+        QStringList warnings;
+        for (const QString &line : QString::fromLocal8Bit(client.readAllStandardError()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Qt warning:")) || line.startsWith(QLatin1String("Qt critical:")))
+                warnings.append(line);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 };
 

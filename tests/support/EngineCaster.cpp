@@ -1,5 +1,8 @@
 #include "EngineCaster.h"
 
+#include <QDebug>
+#include <QElapsedTimer>
+
 #include <cstring>
 
 EngineCaster::EngineCaster(const QString &address, int reconnectLimit)
@@ -15,4 +18,14 @@ EngineCaster::~EngineCaster()
 {
     engine.KSStopStreaming();
     engine.KSStopHeartBeat();
+}
+
+qint64 EngineCaster::timedStop()
+{
+    QElapsedTimer clock;
+    clock.start();
+    engine.KSStopStreaming();
+    const qint64 ms = clock.elapsed();
+    qInfo() << "stop took" << ms << "ms";
+    return ms;
 }

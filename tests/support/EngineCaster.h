@@ -13,6 +13,9 @@ struct EngineCaster {
     EngineCaster(const EngineCaster &) = delete;
     EngineCaster &operator=(const EngineCaster &) = delete;
 
+    // Stops the cast; how long the stop took in milliseconds, also logged.
+    qint64 timedStop();
+
     char ip[32] = {};
     KSWindowParam param;
     KSWindowsSDK engine;

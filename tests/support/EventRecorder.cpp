@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <ctime>
+
 EventRecorder::EventRecorder()
 {
     m_clock.start();
@@ -17,7 +19,19 @@ void EventRecorder::callback(KSWindowParam *param, int event, int *data)
 {
     auto *self = static_cast<EventRecorder *>(param->userData);
     QMutexLocker lock(&self->m_lock);
-    self->m_events.append({event, data ? *data : -1, self->m_clock.elapsed()});
+    if (event == STREAM_NO_SOUND_SERVER) {
+        ++self->m_noSoundServer;
+        return;
+    }
+    self->m_events.append({event, data ? *data : -1, self->m_clock.elapsed(), monotonicNowMs()});
+}
+
+double EventRecorder::monotonicNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const quint64 ms = quint64(ts.tv_sec) * 1000u + quint64(ts.tv_nsec) / 1000000u;
+    return double(quint32(ms)) + double(ts.tv_nsec % 1000000) / 1e6;
 }
 
 QList<EventRecorder::Event> EventRecorder::events() const
@@ -44,4 +58,10 @@ bool EventRecorder::waitFor(int code, int count, int timeoutMs) const
         QThread::msleep(20);
     }
     return false;
+}
+
+int EventRecorder::noSoundServerReports() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_noSoundServer;
 }

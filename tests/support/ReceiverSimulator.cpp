@@ -107,6 +107,16 @@ QList<QJsonObject> ReceiverSimulator::records(const QString &channel, const QStr
     return out;
 }
 
+QList<QJsonObject> ReceiverSimulator::picturesAfter(double monotonicMs) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &p : records(QStringLiteral("video"), QStringLiteral("packet"))) {
+        if (p.value(QLatin1String("frames")).toInt() > 0 && p.value(QLatin1String("arrival")).toDouble() > monotonicMs)
+            out.append(p);
+    }
+    return out;
+}
+
 QList<QJsonObject> ReceiverSimulator::requests(const QString &method) const
 {
     QList<QJsonObject> out;

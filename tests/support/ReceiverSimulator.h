@@ -25,7 +25,9 @@ public:
     ReceiverSimulator &operator=(const ReceiverSimulator &) = delete;
 
     // extraArgs follow "--bind ADDR --record FILE", e.g. {"--fault", "late"}.
-    bool start(const QStringList &extraArgs = {}, int readyTimeoutMs = 5000);
+    // The wait for "ready" is set-up, not a bound on anything under test: it
+    // allows for a machine loaded at several times its cores.
+    bool start(const QStringList &extraArgs = {}, int readyTimeoutMs = 30000);
     // Before start(): run it in the network lab's receiver namespace.
     void setInReceiverNamespace(bool on) { m_inReceiverNamespace = on; }
     // True when the simulator ended by itself with exit code 0.
@@ -43,6 +45,9 @@ public:
     QList<QJsonObject> records(const QString &channel, const QString &event = QString()) const;
     // Session "request" records, all or of one method.
     QList<QJsonObject> requests(const QString &method = QString()) const;
+    // The "video" packets it decoded a picture from that arrived after
+    // monotonicMs (the clock of EventRecorder::monotonicNowMs).
+    QList<QJsonObject> picturesAfter(double monotonicMs) const;
 
     // Waits, running the event loop, until condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs);

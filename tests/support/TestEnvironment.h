@@ -14,4 +14,12 @@ QString binary(const QString &name);
 // parallel.
 QString uniqueLoopbackAddress();
 
+// How many times wider a time bound is in this build: under AddressSanitizer
+// every step is slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int TimeFactor = 3;
+#else
+constexpr int TimeFactor = 1;
+#endif
+
 } // namespace testenv

@@ -1,6 +1,14 @@
 #include "AboutDialog.h"
+#include "BrivanoPasswordDialog.h"
 #include "DialogConfirm.h"
+#include "DialogFreedBack.h"
+#include "DialogPlacement.h"
+#include "PreviewConfirmDialog.h"
+#include "UpdateProgressDialog.h"
 #include "messageBox.h"
+
+#include <functional>
+#include <memory>
 
 #include <QLabel>
 #include <QLayout>
@@ -54,6 +62,11 @@ private slots:
     void messageBoxMetrics_data();
     void messageBoxMetrics();
     void messageBoxShowsAndClosesItself();
+
+    void framelessDialogsMoveWithTheirBody_data();
+    void framelessDialogsMoveWithTheirBody();
+    void dialogsCentreOverTheirWindow_data();
+    void dialogsCentreOverTheirWindow();
 
 private:
     QTranslator m_english;
@@ -298,6 +311,105 @@ void TestDialogs::messageBoxShowsAndClosesItself()
 
     QTest::mouseClick(child<QPushButton>(*box, "btn_ok"), Qt::LeftButton);
     QTRY_VERIFY(box.isNull());
+}
+
+using DialogMaker = std::function<QDialog *()>;
+Q_DECLARE_METATYPE(DialogMaker)
+
+void TestDialogs::framelessDialogsMoveWithTheirBody_data()
+{
+    QTest::addColumn<DialogMaker>("make");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("about") << DialogMaker([] { return new AboutDialog; }) << "label_title"
+                           << "btn_OK";
+    QTest::newRow("feedback") << DialogMaker([] { return new DialogFreedBack; }) << "label_title"
+                              << "btn_send_log";
+    QTest::newRow("password") << DialogMaker([] { return new BrivanoPasswordDialog; }) << "label_input_ps"
+                              << "btn_connect";
+    QTest::newRow("preview confirmation") << DialogMaker([] { return new PreviewConfirmDialog; }) << "label_tip"
+                                          << "btn_cancel";
+    QTest::newRow("update progress") << DialogMaker([] { return new UpdateProgressDialog; }) << "progressLable"
+                                     << ""; // its box's Cancel button
+    QTest::newRow("message box") << DialogMaker([] { return new messageBox; }) << "label_title"
+                                 << "btn_ok";
+}
+
+// A press on the body and a move take the window along; a press on a
+// control is the control's, and leaves the window where it is.
+void TestDialogs::framelessDialogsMoveWithTheirBody()
+{
+    QFETCH(DialogMaker, make);
+    QFETCH(QString, body);
+    QFETCH(QString, button);
+
+    const std::unique_ptr<QDialog> dialog(make());
+    QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
+    dialog->move(20, 10);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QWindow *window = dialog->windowHandle();
+    const QPoint start = dialog->pos();
+    const QPoint step(37, 23);
+
+    QWidget *control = button.isEmpty() ? dialog->findChild<QPushButton *>() : child<QWidget>(*dialog, qPrintable(button));
+    QVERIFY(control);
+    const QPoint onControl = control->mapTo(dialog.get(), control->rect().center());
+    // Let go off the control, so that the press is no click.
+    const QPoint offControl = control->mapTo(dialog.get(), QPoint(-8, -8));
+    QTest::mousePress(window, Qt::LeftButton, {}, onControl);
+    QTest::mouseMove(window, offControl);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, offControl);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->pos(), start);
+
+    QWidget *part = child<QWidget>(*dialog, qPrintable(body));
+    const QPoint onBody = part->mapTo(dialog.get(), QPoint(2, part->height() / 2));
+    QVERIFY2(dialog->childAt(onBody) == part, qPrintable(body));
+    QTest::mousePress(window, Qt::LeftButton, {}, onBody);
+    QTest::mouseMove(window, onBody + step);
+    QTRY_COMPARE(dialog->pos(), start + step);
+    // The pointer in the same place on the moved window: no further move.
+    QTest::mouseMove(window, onBody);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onBody);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->pos(), start + step);
+    // Released, a move of the pointer moves nothing.
+    QTest::mouseMove(window, onBody + step);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->pos(), start + step);
+}
+
+void TestDialogs::dialogsCentreOverTheirWindow_data()
+{
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<QRect>("over");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("topLeft");
+
+    const QRect screen(0, 0, 1920, 1080);
+    QTest::newRow("centred on a moved window") << QSize(600, 404) << QRect(130, 70, 540, 514) << screen
+                                               << QPoint(100, 125);
+    QTest::newRow("window near the right edge") << QSize(600, 404) << QRect(1700, 300, 540, 514) << screen
+                                                << QPoint(1320, 355);
+    QTest::newRow("window above the top") << QSize(600, 404) << QRect(300, -400, 540, 514) << screen
+                                          << QPoint(270, 0);
+    QTest::newRow("second screen") << QSize(600, 315) << QRect(2100, 200, 540, 514) << QRect(1920, 0, 1280, 1024)
+                                   << QPoint(2070, 299);
+    // The top-left corner, with the title and the close button, stays on it.
+    QTest::newRow("larger than the screen") << QSize(1600, 900) << QRect(100, 100, 540, 514)
+                                            << QRect(0, 0, 1366, 768) << QPoint(0, 0);
+}
+
+void TestDialogs::dialogsCentreOverTheirWindow()
+{
+    QFETCH(QSize, dialog);
+    QFETCH(QRect, over);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(DialogPlacement::centredOver(dialog, over, screen), topLeft);
 }
 
 QTEST_MAIN(TestDialogs)

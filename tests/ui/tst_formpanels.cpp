@@ -4,6 +4,8 @@
 // window draws it (for the frameless ones a picture stretched over the whole
 // window, with clear shadow margins), and no label's text needs more room
 // than its label has. The preview's title-bar buttons stand out from the bar.
+// The main page's pictures and scroll bar are their 1920 sizes times the
+// window's scale (also run at 3840 x 2160).
 //
 // With CASTWELL_FORM_SHOTS set to a folder, each window as drawn is saved
 // there; a window that fails is always saved in the temporary folder.
@@ -11,10 +13,12 @@
 #include "ApplistWidgetV2.h"
 #include "BrivanoMainWindow.h"
 #include "BrivanoPasswordDialog.h"
+#include "ContrastRatio.h"
 #include "DeviceInfo.h"
 #include "DialogConfirm.h"
 #include "DialogFreedBack.h"
 #include "DialogSendLogFail.h"
+#include "DrawnRegion.h"
 #include "KestroDeviceListView.h"
 #include "NetworkGuard.h"
 #include "PreviewConfirmDialog.h"
@@ -26,11 +30,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QtMath>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -50,6 +62,16 @@ constexpr int OpaqueAlpha = 250;
 constexpr int ToastAlpha = 240;
 // Icons must read at least as well as body text (WCAG AA).
 constexpr double GlyphContrast = 4.5;
+
+// The size of what the widget itself draws over its parent, its own
+// background left out.
+QSize drawnSize(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return DrawnRegion::ofImage(image, 128).boundingRect().size();
+}
 
 struct Form
 {
@@ -215,23 +237,6 @@ QString save(const QImage &image, const QString &folder, const QString &name)
     return path;
 }
 
-// WCAG relative luminance and contrast ratio.
-double luminance(QRgb c)
-{
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Form)
@@ -246,6 +251,14 @@ private slots:
     void controlsStandOnTheirPanel();
     void previewTitleButtonsStandOut_data();
     void previewTitleButtonsStandOut();
+    void previewToolbarKeysKeepTheirPictures();
+    void oneFontFamily_data() { controlsStandOnTheirPanel_data(); }
+    void oneFontFamily();
+    void focusRingShows_data() { controlsStandOnTheirPanel_data(); }
+    void focusRingShows();
+    void mainPagePicturesFollowTheScale_data();
+    void mainPagePicturesFollowTheScale();
+    void mainPageScrollBarFollowsTheScale();
 
 private:
     QTranslator english;
@@ -256,7 +269,8 @@ void TestFormPanels::initTestCase()
     // The main window looks for receivers as soon as it exists.
     CASTWELL_REQUIRE_ISOLATED_NETWORK();
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY2(screen == QSize(1920, 1080) || screen == QSize(1366, 768), qPrintable(screenTag()));
+    QVERIFY2(screen == QSize(1920, 1080) || screen == QSize(1366, 768) || screen == QSize(3840, 2160),
+             qPrintable(screenTag()));
     applyStyle(QStringLiteral("blue"));
     applyApplicationFont();
     QVERIFY(english.load(QStringLiteral(":/res/res/en.qm")));
@@ -367,12 +381,180 @@ void TestFormPanels::previewTitleButtonsStandOut()
     double best = 1.0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            best = qMax(best, contrast(window.pixel(x, y), barColour));
+            best = qMax(best, contrastRatio(window.pixel(x, y), barColour));
     QVERIFY2(best >= GlyphContrast,
              qPrintable(QStringLiteral("%1 on #%2: contrast %3 (%4)")
                             .arg(button, QString::number(barColour & 0xFFFFFF, 16))
                             .arg(best, 0, 'f', 2)
                             .arg(save(window.copy(bar->geometry()), QDir::tempPath(), button))));
+}
+
+// The side toolbar's keys, as large as their pictures: a style sheet's
+// minimum that replaces the form's squeezes them to a sliver with a speck of
+// a glyph.
+void TestFormPanels::previewToolbarKeysKeepTheirPictures()
+{
+    desktop_preview preview;
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto *toolbar = preview.findChild<QWidget *>(QStringLiteral("desktop_preview_toolbar"));
+    QVERIFY(toolbar);
+    toolbar->show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QImage drawn = toolbar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = drawn.pixel(0, 0);
+    int keys = 0;
+    for (const QPushButton *key : toolbar->findChildren<QPushButton *>()) {
+        if (!key->isVisibleTo(toolbar))
+            continue;
+        ++keys;
+        QCOMPARE(key->size(), QSize(75, 80));
+        // The glyph's height: the rows that differ from the toolbar's colour.
+        const QRect area = key->geometry();
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (contrastRatio(drawn.pixel(x, y), background) >= GlyphContrast) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        QVERIFY2(top >= 0 && bottom - top + 1 >= 16,
+                 qPrintable(QStringLiteral("%1: glyph %2 px high (%3)")
+                                .arg(key->objectName())
+                                .arg(top < 0 ? 0 : bottom - top + 1)
+                                .arg(save(drawn, QDir::tempPath(), QStringLiteral("toolbar")))));
+    }
+    QCOMPARE(keys, 3);
+}
+
+// Every text of every window in the face the menus use, whichever family
+// name its form asks for.
+void TestFormPanels::oneFontFamily()
+{
+    QFETCH(Form, form);
+    const QString menuFamily = QFontInfo(QMenu().font()).family();
+    const std::unique_ptr<QWidget> window = form.make();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QWidget *surface = form.arrange(window.get());
+    QVERIFY(surface);
+    QStringList faults;
+    for (const QWidget *w : surface->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const auto *button = qobject_cast<const QAbstractButton *>(w);
+        if (!(label && !label->text().isEmpty()) && !(button && !button->text().isEmpty()))
+            continue;
+        const QString family = QFontInfo(w->font()).family();
+        if (family != menuFamily)
+            faults << QStringLiteral("%1 (asks for %2): %3").arg(w->objectName(), w->font().family(), family);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("menus use %1; ").arg(menuFamily) + faults.join(QStringLiteral(", "))));
+}
+
+// Every button that Tab reaches shows where the focus is: a ring at least
+// as long as the button's outline whose colours stand out 3:1 from the
+// unfocused button's.
+void TestFormPanels::focusRingShows()
+{
+    QFETCH(Form, form);
+    const std::unique_ptr<QWidget> window = form.make();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QWidget *surface = form.arrange(window.get());
+    QVERIFY(surface);
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *b : surface->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(surface) && (b->focusPolicy() & Qt::TabFocus) && !b->size().isEmpty())
+            buttons << b;
+    if (buttons.isEmpty())
+        QSKIP("no button takes the focus");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // The activation hands the focus to the first button; it must have come
+    // before the unfocused pictures are taken.
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    QStringList faults;
+    for (QAbstractButton *b : buttons) {
+        b->clearFocus();
+        QCoreApplication::processEvents();
+        // As the window shows it, over what stands behind the button.
+        const QRect area(b->mapTo(surface, QPoint(0, 0)), b->size());
+        const QImage off = surface->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        b->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const bool focused = b->hasFocus();
+        const QImage on = surface->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        b->clearFocus();
+        int changed = 0;
+        double best = 1.0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (on.pixel(x, y) != off.pixel(x, y)) {
+                    ++changed;
+                    best = qMax(best, contrastRatio(on.pixel(x, y), off.pixel(x, y)));
+                }
+        const int outline = 2 * (on.width() + on.height()) - 4;
+        if (!focused || changed < outline || best < 3.0)
+            faults << QStringLiteral("%1 %2x%3: %4 pixels changed (outline %5), contrast %6%7")
+                          .arg(b->objectName())
+                          .arg(on.width())
+                          .arg(on.height())
+                          .arg(changed)
+                          .arg(outline)
+                          .arg(best, 0, 'f', 2)
+                          .arg(focused ? QString() : QStringLiteral(", focus refused"));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+}
+
+void TestFormPanels::mainPagePicturesFollowTheScale_data()
+{
+    QTest::addColumn<QString>("widget");
+    // What it draws at 1920 x 1080, its own background left out.
+    QTest::addColumn<QSize>("drawn1920");
+    QTest::newRow("screen row icon") << "label_5" << QSize(27, 24);
+    QTest::newRow("window row icon") << "label_6" << QSize(28, 24);
+    QTest::newRow("screen radio") << "btn_screen_select" << QSize(14, 14);
+    QTest::newRow("window list opener") << "btn_app_select" << QSize(8, 4);
+}
+
+void TestFormPanels::mainPagePicturesFollowTheScale()
+{
+    QFETCH(QString, widget);
+    QFETCH(QSize, drawn1920);
+    BrivanoMainWindow window(nullptr);
+    window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const float scale = window.windowScale();
+    if (scale < 1.0f)
+        QSKIP("a smaller screen keeps the pictures' own sizes");
+    auto *shown = window.findChild<QWidget *>(widget);
+    QVERIFY(shown && shown->isVisible());
+    const QSize want = drawn1920 * double(scale);
+    const QSize drawn = drawnSize(shown);
+    // A pixel either way at 1920, as many more as the scale enlarges it.
+    const int slack = qCeil(scale);
+    QVERIFY2(qAbs(drawn.width() - want.width()) <= slack && qAbs(drawn.height() - want.height()) <= slack,
+             qPrintable(QStringLiteral("drawn %1x%2 in %3x%4, wanted %5x%6 at scale %7")
+                            .arg(drawn.width()).arg(drawn.height()).arg(shown->width()).arg(shown->height())
+                            .arg(want.width()).arg(want.height()).arg(double(scale))));
+}
+
+void TestFormPanels::mainPageScrollBarFollowsTheScale()
+{
+    BrivanoMainWindow window(nullptr);
+    window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(4);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const float scale = window.windowScale();
+    // The device list's slim scroll bar, 6 pixels up to scale 1.
+    auto *list = window.findChild<QAbstractScrollArea *>(QStringLiteral("listWidget"));
+    QVERIFY(list);
+    QCOMPARE(list->verticalScrollBar()->sizeHint().width(), int(6 * std::max(1.0f, scale)));
 }
 
 QTEST_MAIN(TestFormPanels)

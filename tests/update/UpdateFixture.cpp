@@ -51,12 +51,6 @@ UpdateFixture::~UpdateFixture()
     QsLogging::LogHub::instance().removeAllDestinations();
 }
 
-void UpdateFixture::recordOpen(const QUrl &installer)
-{
-    m_opened->append(installer);
-    m_openedExisted->append(QFile::exists(installer.toLocalFile()));
-}
-
 void UpdateFixture::useAdapters(const QVector<NetAdapter> &adapters)
 {
     PlatformWindow::Sources sources = PlatformWindow::systemSources();

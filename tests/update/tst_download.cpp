@@ -1,7 +1,9 @@
 // The installer download against a local stand-in for the installer's host,
 // and the digest check that decides whether the file may be opened.
 #include "DownloadManager.h"
+#include "DownloadManagerHTTP.h"
 #include "LogHub.h"
+#include "PackageFileName.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "UpdateFixture.h"
@@ -9,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,7 +24,8 @@
 namespace {
 
 constexpr int TransferWaitMs = 15000;
-const QString InstallerPath = QStringLiteral("/PinewickSender.exe");
+const QString InstallerPath = QStringLiteral("/castwell.deb");
+const QString Version = QStringLiteral("51");
 
 QByteArray randomPayload(int size)
 {
@@ -56,14 +60,22 @@ QString md5Of(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// The four signals of one download, as the manager passes them on.
+// Everything in the download folder.
+QStringList downloadedFiles()
+{
+    return QDir(downloadFolder()).entryList(QDir::Files);
+}
+
+// The four signals of one download, as the manager passes them on or the
+// transfer sends them.
 struct DownloadSpies
 {
-    explicit DownloadSpies(DownloadManager &manager)
-        : start(&manager, &DownloadManager::EventDownloadStart)
-        , finish(&manager, &DownloadManager::EventDownloadFinish)
-        , progress(&manager, &DownloadManager::EventDownloadProgress)
-        , error(&manager, &DownloadManager::EventDownloadError)
+    template<class Source>
+    explicit DownloadSpies(Source &source)
+        : start(&source, &Source::EventDownloadStart)
+        , finish(&source, &Source::EventDownloadFinish)
+        , progress(&source, &Source::EventDownloadProgress)
+        , error(&source, &Source::EventDownloadError)
     {
     }
 
@@ -85,10 +97,15 @@ private slots:
     void initTestCase();
     void init();
 
+    void wholeDownloadLandsInTheDownloadFolder_data();
     void wholeDownloadLandsInTheDownloadFolder();
+    void newDownloadReplacesTheOneInFlight();
     void pausedDownloadResumesWithTheRest_data();
     void pausedDownloadResumesWithTheRest();
     void errorAnswerNeverBecomesTheInstaller();
+    void oversizedInstallerIsRefused_data();
+    void oversizedInstallerIsRefused();
+    void abandonedTransferLeavesNothing();
     void redirectIsNotFollowed();
     void onlyWebUrlsAreFetched_data();
     void onlyWebUrlsAreFetched();
@@ -117,8 +134,19 @@ void DownloadTest::init()
     QDir(downloadFolder()).removeRecursively();
 }
 
+void DownloadTest::wholeDownloadLandsInTheDownloadFolder_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("offered version") << "51" << "castwell_51_amd64.deb";
+    // Neither the folder above nor one below is reached.
+    QTest::newRow("version with a path") << "../sub/../../x" << "castwell_sub.x_amd64.deb";
+}
+
 void DownloadTest::wholeDownloadLandsInTheDownloadFolder()
 {
+    QFETCH(QString, version);
+    QFETCH(QString, name);
     const QByteArray payload = randomPayload(600 * 1024);
     FakeUpdateService::Resource installer;
     installer.body = payload;
@@ -127,15 +155,21 @@ void DownloadTest::wholeDownloadLandsInTheDownloadFolder()
 
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(m_service->url(InstallerPath));
+    manager.download(m_service->url(InstallerPath), version);
     QTRY_COMPARE_WITH_TIMEOUT(spies.finish.count(), 1, TransferWaitMs);
 
     QCOMPARE(spies.start.count(), 1);
     QCOMPARE(spies.error.count(), 0);
     const QFileInfo file(spies.finishedPath());
     QCOMPARE(file.absolutePath(), QFileInfo(downloadFolder()).absoluteFilePath());
-    QVERIFY2(QRegularExpression(QStringLiteral("^PinewickSender_\\d{14}\\.exe$")).match(file.fileName()).hasMatch(),
-             qPrintable(file.fileName()));
+    QCOMPARE(file.fileName(), name);
+    QCOMPARE(downloadedFiles(), QStringList{name});
+    QCOMPARE(QDir(downloadFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QStringList packages;
+    for (QDirIterator it(QDir::homePath(), {QStringLiteral("castwell*")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        packages.append(it.next());
+    QCOMPARE(packages, QStringList{file.absoluteFilePath()});
     QVERIFY(fileBytes(file.filePath()) == payload);
     QVERIFY(!QFile::exists(file.filePath() + QStringLiteral(".part")));
 
@@ -154,6 +188,32 @@ void DownloadTest::wholeDownloadLandsInTheDownloadFolder()
     }
     QCOMPARE(spies.progress.last().at(0).toLongLong(), qint64(payload.size()));
     QCOMPARE(spies.progress.last().at(1).toLongLong(), qint64(payload.size()));
+}
+
+// The same version names the same file: nothing of the transfer given up
+// mixes into the one that replaces it.
+void DownloadTest::newDownloadReplacesTheOneInFlight()
+{
+    const QByteArray payload = randomPayload(300 * 1024);
+    FakeUpdateService::Resource installer;
+    installer.body = payload;
+    installer.acceptRanges = true;
+    installer.honourRange = false;
+    installer.stallAfter = 100000;
+    m_service->setResource(InstallerPath, installer);
+
+    DownloadManager manager;
+    DownloadSpies spies(manager);
+    manager.download(m_service->url(InstallerPath), Version);
+    QTRY_COMPARE_WITH_TIMEOUT(partSize(), qint64(installer.stallAfter), TransferWaitMs);
+    manager.download(m_service->url(InstallerPath), Version);
+    QTRY_COMPARE_WITH_TIMEOUT(spies.finish.count(), 1, TransferWaitMs);
+    // Whatever the first one may still do.
+    QTest::qWait(300);
+
+    QCOMPARE(spies.finish.count(), 1);
+    QCOMPARE(downloadedFiles(), QStringList{packageFileName(Version)});
+    QVERIFY(fileBytes(spies.finishedPath()) == payload);
 }
 
 void DownloadTest::pausedDownloadResumesWithTheRest_data()
@@ -184,7 +244,7 @@ void DownloadTest::pausedDownloadResumesWithTheRest()
 
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(m_service->url(InstallerPath));
+    manager.download(m_service->url(InstallerPath), Version);
     QTRY_COMPARE_WITH_TIMEOUT(partSize(), qint64(stallAfter), TransferWaitMs);
     manager.pause();
     manager.resume();
@@ -204,15 +264,104 @@ void DownloadTest::errorAnswerNeverBecomesTheInstaller()
 {
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(m_service->url(QStringLiteral("/missing.exe")));
+    manager.download(m_service->url(QStringLiteral("/missing.deb")), Version);
     QTRY_VERIFY_WITH_TIMEOUT(m_service->requestsFor("GET").size() == 1 && spies.error.count() >= 2, TransferWaitMs);
     QTest::qWait(200);
 
     QCOMPARE(spies.finish.count(), 0);
-    const QStringList left = QDir(downloadFolder()).entryList(QDir::Files);
-    QCOMPARE(left.size(), 1);
-    QVERIFY(left[0].endsWith(QStringLiteral(".exe.part")));
-    QVERIFY(!fileBytes(QDir(downloadFolder()).filePath(left[0])).contains("not here"));
+    QCOMPARE(downloadedFiles(), QStringList());
+}
+
+void DownloadTest::oversizedInstallerIsRefused_data()
+{
+    const qint64 limit = DownloadManagerHTTP::MaxInstallerSize;
+    const qint64 tenGB = qint64(10) * 1000 * 1000 * 1000;
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<bool>("headUnsized");
+    QTest::addColumn<bool>("unsized");
+    QTest::addColumn<int>("bodySize");
+    // 0: the transfer's own limit.
+    QTest::addColumn<qint64>("sizeLimit");
+    QTest::addColumn<int>("gets");
+    QTest::addColumn<bool>("completes");
+    // Refused from the HEAD: no GET, no file.
+    QTest::newRow("HEAD names 10 GB") << tenGB << false << false << 4096 << qint64(0) << 0 << false;
+    QTest::newRow("HEAD names a byte past the limit") << limit + 1 << false << false << 4096 << qint64(0) << 0 << false;
+    // Allowed, but the server closes long before that size: what came is
+    // no installer and is not kept.
+    QTest::newRow("HEAD names the limit, body cut short") << limit << false << false << 200000 << qint64(0) << 1 << false;
+    // The HEAD says nothing, the GET's header is enough to refuse it.
+    QTest::newRow("only the GET names 10 GB") << tenGB << true << false << 200000 << qint64(0) << 1 << false;
+    // Sizes nowhere: the stream is stopped where it outgrows the limit.
+    QTest::newRow("unsized stream past the limit") << qint64(-1) << false << true << 300 * 1024 << qint64(64 * 1024) << 1
+                                                   << false;
+    QTest::newRow("unsized stream within the limit") << qint64(-1) << false << true << 60 * 1024 << qint64(64 * 1024)
+                                                     << 1 << true;
+}
+
+void DownloadTest::oversizedInstallerIsRefused()
+{
+    QFETCH(qint64, announced);
+    QFETCH(bool, headUnsized);
+    QFETCH(bool, unsized);
+    QFETCH(int, bodySize);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(int, gets);
+    QFETCH(bool, completes);
+    const QByteArray payload = randomPayload(bodySize);
+    FakeUpdateService::Resource installer;
+    installer.body = payload;
+    installer.announcedLength = announced;
+    installer.headUnsized = headUnsized;
+    installer.unsized = unsized;
+    m_service->setResource(InstallerPath, installer);
+
+    const QSharedPointer<LogCapture> log = LogCapture::install();
+    DownloadManagerHTTP transfer;
+    if (sizeLimit > 0)
+        transfer.setSizeLimit(sizeLimit);
+    DownloadSpies spies(transfer);
+    transfer.download(m_service->url(InstallerPath), Version);
+    QTRY_VERIFY_WITH_TIMEOUT(spies.finish.count() + spies.error.count() > 0, TransferWaitMs);
+    // Whatever may still come of it.
+    QTest::qWait(300);
+
+    QCOMPARE(m_service->requestsFor("HEAD").size(), 1);
+    QCOMPARE(m_service->requestsFor("GET").size(), gets);
+    if (completes) {
+        QCOMPARE(spies.error.count(), 0);
+        QCOMPARE(spies.finish.count(), 1);
+        QVERIFY(fileBytes(spies.finishedPath()) == payload);
+        QCOMPARE(downloadedFiles(), QStringList{QFileInfo(spies.finishedPath()).fileName()});
+    } else {
+        QCOMPARE(spies.finish.count(), 0);
+        QVERIFY(spies.error.count() >= 1);
+        QCOMPARE(downloadedFiles(), QStringList());
+    }
+    QsLogging::LogHub::instance().flush(5000);
+    const QStringList refusals = log->matching(QStringLiteral("installer not downloaded: its host announces"));
+    QsLogging::LogHub::instance().removeAllDestinations();
+    QCOMPARE(refusals.size(), gets == 0 ? 1 : 0);
+    // No progress is reported past the limit.
+    for (const QList<QVariant> &report : qAsConst(spies.progress))
+        QVERIFY(report.at(0).toLongLong() <= (sizeLimit > 0 ? sizeLimit : DownloadManagerHTTP::MaxInstallerSize));
+}
+
+// A transfer gone before its end (the application ends, a new download
+// replaces it) leaves no part that nothing will ever continue.
+void DownloadTest::abandonedTransferLeavesNothing()
+{
+    FakeUpdateService::Resource installer;
+    installer.body = randomPayload(300 * 1024);
+    installer.acceptRanges = true;
+    installer.stallAfter = 100000;
+    m_service->setResource(InstallerPath, installer);
+
+    auto manager = std::make_unique<DownloadManager>();
+    manager->download(m_service->url(InstallerPath), Version);
+    QTRY_COMPARE_WITH_TIMEOUT(partSize(), qint64(installer.stallAfter), TransferWaitMs);
+    manager.reset();
+    QCOMPARE(downloadedFiles(), QStringList());
 }
 
 void DownloadTest::redirectIsNotFollowed()
@@ -229,7 +378,7 @@ void DownloadTest::redirectIsNotFollowed()
 
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(m_service->url(InstallerPath));
+    manager.download(m_service->url(InstallerPath), Version);
     QTRY_COMPARE_WITH_TIMEOUT(spies.error.count(), 1, TransferWaitMs);
     QTest::qWait(200);
 
@@ -243,7 +392,7 @@ void DownloadTest::onlyWebUrlsAreFetched_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("logged");
     QTest::newRow("local file") << "file:///etc/hostname" << "its address is no https address of a host";
-    QTest::newRow("ftp") << "ftp://127.0.0.1/PinewickSender.exe" << "its address is no https address of a host";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/castwell.deb" << "its address is no https address of a host";
     QTest::newRow("empty") << "" << "its address is no https address of a host";
     QTest::newRow("plain http without the test setting") << "%1" << "its address must use https";
 }
@@ -259,7 +408,7 @@ void DownloadTest::onlyWebUrlsAreFetched()
     const QSharedPointer<LogCapture> log = LogCapture::install();
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(QUrl(url.arg(m_service->url(InstallerPath).toString())));
+    manager.download(QUrl(url.arg(m_service->url(InstallerPath).toString())), Version);
     // Started and failed at once, so the progress dialog shows the failure.
     QCOMPARE(spies.start.count(), 1);
     QCOMPARE(spies.error.count(), 1);
@@ -284,7 +433,7 @@ void DownloadTest::stallReportsAnErrorAndTheTransferGoesOn()
 
     DownloadManager manager;
     DownloadSpies spies(manager);
-    manager.download(m_service->url(InstallerPath));
+    manager.download(m_service->url(InstallerPath), Version);
     QTRY_COMPARE_WITH_TIMEOUT(partSize(), qint64(installer.stallAfter), TransferWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(spies.error.count(), 1, TransferWaitMs);
     QCOMPARE(spies.finish.count(), 0);
@@ -314,7 +463,7 @@ void DownloadTest::packageCheck()
     QFETCH(bool, fileThere);
     QFETCH(bool, passes);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("PinewickSender_20200827140359.exe"));
+    const QString path = folder.filePath(QStringLiteral("castwell_51_amd64.deb"));
     if (fileThere) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,5 +1,7 @@
-// The update check from the request to the opened installer, against a local
-// stand-in for the update service, with a plain widget as the main window.
+// The update check from the request to the package handed to a package
+// installer, against a local stand-in for the update service and scripts in
+// place of the desktop's installers, with a plain widget as the main window.
+#include "LogHub.h"
 #include "UpdateFixture.h"
 #include "UpdateManager.h"
 #include "UpdateSettings.h"
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,7 +28,7 @@
 namespace {
 
 constexpr int FlowWaitMs = 15000;
-const QString InstallerPath = QStringLiteral("/PinewickSender.exe");
+const QString InstallerPath = QStringLiteral("/castwell.deb");
 const QByteArray Installer = QByteArray(150 * 1024, 'i') + "installer end";
 
 QByteArray offer(const QJsonObject &changes = QJsonObject())
@@ -83,9 +86,11 @@ private slots:
     void answersWithoutAnOffer_data();
     void answersWithoutAnOffer();
     void offerHidesTheWindowAndCancelBringsItBack();
+    void offerReachesTheLogCutAndEscaped();
     void offerClosedByTitleBarEndsTheApplication();
     void escapeHidesTheOfferOnly();
-    void matchingInstallerIsOpenedAfterItsCheck();
+    void checkedPackageGoesToAPackageInstaller_data();
+    void checkedPackageGoesToAPackageInstaller();
     void mismatchingInstallerIsNeverOpened();
     void localFileOfferIsNotFetched();
     void unansweredRequestTimesOut();
@@ -94,6 +99,10 @@ private:
     void startCheck();
     QWidget *messageDialog() { return UpdateFixture::topLevel("UpdateMessageDialog"); }
     QWidget *progressDialog() { return UpdateFixture::topLevel("UpdateProgressDialog"); }
+    QMessageBox *notOpenedBox()
+    {
+        return qobject_cast<QMessageBox *>(UpdateFixture::topLevel("PackageNotOpenedBox"));
+    }
     void waitForOffer();
     void upgradeWithDigest(const QString &digest);
 
@@ -116,8 +125,6 @@ void UpdateCheckTest::init()
     m_window.reset(new QWidget);
     m_window->show();
     m_manager.reset(new UpdateManager(m_window.get()));
-    UpdateFixture *fixture = m_fixture.get();
-    m_manager->setInstallerOpener([fixture](const QUrl &installer) { fixture->recordOpen(installer); });
 }
 
 void UpdateCheckTest::cleanup()
@@ -330,6 +337,22 @@ void UpdateCheckTest::offerHidesTheWindowAndCancelBringsItBack()
     QVERIFY(m_fixture->exitCodes().isEmpty());
 }
 
+// A service's text can neither flood the log nor write lines of its own.
+void UpdateCheckTest::offerReachesTheLogCutAndEscaped()
+{
+    const QString text = QStringLiteral("Faster\nINFO  2026-01-01 00:00:00.000 forged line ") + QString(100000, 'x');
+    m_fixture->service().setResource(QStringLiteral("/app_update.php"),
+                                     json(offer({{QStringLiteral("updateInfo"), text}})));
+    waitForOffer();
+    QsLogging::LogHub::instance().flush(5000);
+    const QStringList lines = m_fixture->log().matching(QString());
+    QVERIFY(!m_fixture->log().matching(QStringLiteral("forged line")).isEmpty());
+    for (const QString &line : lines) {
+        QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line.left(200)));
+        QVERIFY2(line.size() < 2000, qPrintable(QStringLiteral("%1 characters: %2").arg(line.size()).arg(line.left(200))));
+    }
+}
+
 void UpdateCheckTest::offerClosedByTitleBarEndsTheApplication()
 {
     m_fixture->service().setResource(QStringLiteral("/app_update.php"), json(offer()));
@@ -366,49 +389,127 @@ void UpdateCheckTest::upgradeWithDigest(const QString &digest)
     QTRY_VERIFY_WITH_TIMEOUT(progressDialog()->isVisible(), FlowWaitMs);
 }
 
-void UpdateCheckTest::matchingInstallerIsOpenedAfterItsCheck()
+void UpdateCheckTest::checkedPackageGoesToAPackageInstaller_data()
 {
-    upgradeWithDigest(md5Of(Installer).toUpper());
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->opened().size(), 1, FlowWaitMs);
+    using B = FakeLaunchers::Behaviour;
+    // The configured program: "" none, "absent" a path to nothing, else
+    // the name of a launcher below.
+    QTest::addColumn<QString>("configured");
+    // The fake launchers: name, behaviour and exit code, in threes.
+    QTest::addColumn<QVariantList>("launchers");
+    // The programs started, in order.
+    QTest::addColumn<QStringList>("started");
+    QTest::addColumn<bool>("quits");
 
-    const QString path = m_fixture->opened()[0].toLocalFile();
-    QCOMPARE(QFileInfo(path).absolutePath(),
-             QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).absoluteFilePath());
-    QCOMPARE(m_fixture->openedFileExisted(), QVector<bool>{true});
+    const auto exits = [](const char *name, int code) { return QVariantList{name, int(B::Exit), code}; };
+    const QVariantList allPresent = exits("installer", 0) + exits("gnome-software", 0) + exits("xdg-open", 0);
+    QTest::newRow("configured program exits 0") << "installer" << allPresent << QStringList{"installer"} << true;
+    QTest::newRow("configured program still running")
+        << "installer" << (QVariantList{"installer", int(B::Stay), 0} + exits("xdg-open", 0))
+        << QStringList{"installer"} << true;
+    QTest::newRow("configured program missing: GNOME Software")
+        << "absent" << (exits("gnome-software", 0) + exits("xdg-open", 0)) << QStringList{"gnome-software"} << true;
+    QTest::newRow("failures before xdg-open")
+        << "installer"
+        << (exits("installer", 2) + QVariantList{"gnome-software", int(B::Crash), 0} + exits("xdg-open", 0))
+        << QStringList{"installer", "gnome-software", "xdg-open"} << true;
+    QTest::newRow("no launcher at all") << "absent" << QVariantList() << QStringList() << false;
+    // xdg-open's answer without a desktop it knows: "Unable to detect a launcher".
+    QTest::newRow("every launcher fails")
+        << "installer" << (exits("installer", 1) + exits("gnome-software", 1) + exits("xdg-open", 3))
+        << QStringList{"installer", "gnome-software", "xdg-open"} << false;
+}
+
+void UpdateCheckTest::checkedPackageGoesToAPackageInstaller()
+{
+    QFETCH(QString, configured);
+    QFETCH(QVariantList, launchers);
+    QFETCH(QStringList, started);
+    QFETCH(bool, quits);
+    FakeLaunchers &fakes = m_fixture->launchers();
+    for (int i = 0; i + 2 < launchers.size(); i += 3)
+        fakes.add(launchers[i].toString(), FakeLaunchers::Behaviour(launchers[i + 1].toInt()),
+                  launchers[i + 2].toInt());
+    if (configured == QLatin1String("absent"))
+        fakes.configure(fakes.folder() + QStringLiteral("/absent"));
+    else if (!configured.isEmpty())
+        fakes.configure(configured);
+
+    upgradeWithDigest(md5Of(Installer).toUpper());
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                             .absoluteFilePath(QStringLiteral("castwell_51_amd64.deb"));
+    if (quits)
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->exitCodes(), QVector<int>{0}, FlowWaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(notOpenedBox() && notOpenedBox()->isVisible(), FlowWaitMs);
+
+    QStringList programs;
+    for (const QStringList &call : fakes.calls()) {
+        programs.append(call.first());
+        // Each is given the checked package, GNOME Software as its local file.
+        const QStringList expected = call.first() == QLatin1String("gnome-software")
+            ? QStringList{call.first(), QStringLiteral("--local-filename"), path}
+            : QStringList{call.first(), path};
+        QCOMPARE(call, expected);
+    }
+    QCOMPARE(programs, started);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == Installer);
-    QCOMPARE(m_fixture->exitCodes(), QVector<int>{0});
-    QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("Checking File"));
-    QCOMPARE(child<QProgressBar>(progressDialog(), "progressBar")->value(), 100);
     QCOMPARE(m_fixture->log().matching(QStringLiteral("do install ") + path).size(), 1);
-    QVERIFY(!m_window->isVisible());
+
+    if (quits) {
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!notOpenedBox() || !notOpenedBox()->isVisible());
+        // A launcher still running when the client ends runs on.
+        m_manager.reset();
+        for (int i = 0; i + 2 < launchers.size(); i += 3) {
+            if (launchers[i + 1].toInt() == int(FakeLaunchers::Behaviour::Stay))
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fakes.ended(launchers[i].toString())),
+                                         (FakeLaunchers::StaySeconds + 5) * 1000);
+        }
+        return;
+    }
+    // The client runs on with its window, and says where the package is.
+    QTest::qWait(200);
+    QVERIFY(m_fixture->exitCodes().isEmpty());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!progressDialog()->isVisible());
+    QVERIFY2(notOpenedBox()->text().contains(path), qPrintable(notOpenedBox()->text()));
+    const QStringList warnings = m_fixture->log().matching(QStringLiteral("no package installer took"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith(QLatin1String("WARN")) && warnings[0].contains(path), qPrintable(warnings[0]));
+    QTest::mouseClick(notOpenedBox()->button(QMessageBox::Ok), Qt::LeftButton);
+    QVERIFY(!notOpenedBox()->isVisible());
+    QVERIFY(m_fixture->exitCodes().isEmpty());
 }
 
 void UpdateCheckTest::mismatchingInstallerIsNeverOpened()
 {
+    m_fixture->launchers().add(QStringLiteral("xdg-open"), FakeLaunchers::Behaviour::Exit);
     upgradeWithDigest(md5Of("some other build"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->log().matching(QStringLiteral("MD5 check failed")).isEmpty(), FlowWaitMs);
 
     QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("Check File Failed "));
-    QVERIFY(m_fixture->opened().isEmpty());
+    QVERIFY(m_fixture->launchers().calls().isEmpty());
     QVERIFY(m_fixture->exitCodes().isEmpty());
     QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
-                .entryList(QStringList{QStringLiteral("*.exe")}, QDir::Files)
+                .entryList(QStringList{QStringLiteral("*.deb")}, QDir::Files)
                 .isEmpty());
 
     // Only the progress dialog's Cancel ends it.
     QTest::mouseClick(child<QDialogButtonBox>(progressDialog(), "buttonBox")->button(QDialogButtonBox::Cancel),
                       Qt::LeftButton);
     QCOMPARE(m_fixture->exitCodes(), QVector<int>{0});
-    QVERIFY(m_fixture->opened().isEmpty());
+    QVERIFY(m_fixture->launchers().calls().isEmpty());
 }
 
 void UpdateCheckTest::localFileOfferIsNotFetched()
 {
+    m_fixture->launchers().add(QStringLiteral("xdg-open"), FakeLaunchers::Behaviour::Exit);
     // A reply naming a local file with that file's true digest.
     QTemporaryDir folder;
-    const QString local = folder.filePath(QStringLiteral("PinewickSender.exe"));
+    const QString local = folder.filePath(QStringLiteral("castwell_51_amd64.deb"));
     QFile file(local);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(Installer);
@@ -423,7 +524,7 @@ void UpdateCheckTest::localFileOfferIsNotFetched()
     QVERIFY(progressDialog()->isVisible());
     QCOMPARE(child<QLabel>(progressDialog(), "progressLable")->text(), QStringLiteral("DownloadError"));
     QTest::qWait(200);
-    QVERIFY(m_fixture->opened().isEmpty());
+    QVERIFY(m_fixture->launchers().calls().isEmpty());
     QVERIFY(m_fixture->exitCodes().isEmpty());
 }
 

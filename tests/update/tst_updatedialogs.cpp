@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTranslator>
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void formsCarryTheirNamesAndTexts();
     void offerText_data();
     void offerText();
+    void shownTextIsCutAtACharacterBoundary_data();
+    void shownTextIsCutAtACharacterBoundary();
     void skippedVersionIsNotShown();
     void ignoreStoresTheOfferedVersion();
     void messageKeysAndClose();
@@ -147,25 +150,74 @@ void UpdateDialogsTest::formsCarryTheirNamesAndTexts()
 
 void UpdateDialogsTest::offerText_data()
 {
+    // PICTURE stands for the path of a red picture on the local disk.
     QTest::addColumn<QString>("updateInfo");
     QTest::addColumn<QString>("plainText");
-    QTest::addColumn<bool>("rich");
-    QTest::newRow("escaped utf-8") << "%E4%BF%AE%E5%A4%8D%E9%97%AE%E9%A2%98" << QString::fromUtf8("修复问题") << false;
-    QTest::newRow("plus and blanks stay") << "1+1 fixes" << "1+1 fixes" << false;
-    QTest::newRow("html") << "%3Cb%3EFaster%3C%2Fb%3E%20casting" << "Faster casting" << true;
+    QTest::newRow("escaped utf-8") << "%E4%BF%AE%E5%A4%8D%E9%97%AE%E9%A2%98" << QString::fromUtf8("修复问题");
+    QTest::newRow("plus and blanks stay") << "1+1 fixes" << "1+1 fixes";
+    QTest::newRow("line breaks kept") << "one%0D%0Atwo%0Athree%0Dfour" << "one\ntwo\nthree\nfour";
+    // Text from the network is never read as HTML.
+    QTest::newRow("html shown as written") << "%3Cb%3EFaster%3C%2Fb%3E%20casting" << "<b>Faster</b> casting";
+    QTest::newRow("local picture not loaded")
+        << "<img src=\"file://PICTURE\" width=\"400\" height=\"200\">New"
+        << "<img src=\"file://PICTURE\" width=\"400\" height=\"200\">New";
+    QTest::newRow("endless local file not read") << "<img src=\"file:///dev/zero\">"
+                                                 << "<img src=\"file:///dev/zero\">";
+    // Laid out as tables, each level would double the work.
+    const QString nested = QStringLiteral("<table><tr><td>").repeated(40) + QStringLiteral("x")
+        + QStringLiteral("</td></tr></table>").repeated(40);
+    QTest::newRow("40 nested tables") << nested << nested;
+    const QString longText(UpdateMessageDialog::MaxShownChars * 25, QLatin1Char('w'));
+    QTest::newRow("long text cut") << longText
+                                   << QString(UpdateMessageDialog::MaxShownChars, QLatin1Char('w')) + QChar(0x2026);
 }
 
 void UpdateDialogsTest::offerText()
 {
     QFETCH(QString, updateInfo);
-    QFETCH(bool, rich);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("red.png"));
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
     UpdateMessageDialog dialog;
-    dialog.Slot_EventNewVersion(offerWithText(updateInfo));
+    dialog.Slot_EventNewVersion(offerWithText(updateInfo.replace(QLatin1String("PICTURE"), picture)));
     QVERIFY(dialog.isVisible());
     QVERIFY(!child<QPushButton>(dialog, "BtnIgnore")->isVisible());
     QTextEdit *text = child<QTextEdit>(dialog, "updateContentLable");
-    QTEST(text->toPlainText(), "plainText");
-    QCOMPARE(text->toHtml().contains(QLatin1String("font-weight:600")), rich);
+    QFETCH(QString, plainText);
+    QCOMPARE(text->toPlainText(), plainText.replace(QLatin1String("PICTURE"), picture));
+    QVERIFY(!text->toHtml().contains(QLatin1String("font-weight:600")));
+    // Painted, nothing of the picture shows.
+    const QImage shown = dialog.grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            redPixels += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    }
+    QCOMPARE(redPixels, 0);
+}
+
+void UpdateDialogsTest::shownTextIsCutAtACharacterBoundary_data()
+{
+    const int max = UpdateMessageDialog::MaxShownChars;
+    const QString a(max - 1, QLatin1Char('a'));
+    const QString ellipsis(QChar(0x2026));
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("at the bound") << QString(max, QLatin1Char('a')) << QString(max, QLatin1Char('a'));
+    QTest::newRow("one past") << QString(max + 1, QLatin1Char('a')) << QString(max, QLatin1Char('a')) + ellipsis;
+    // Neither half of a surrogate pair, nor a letter without its accent.
+    QTest::newRow("emoji across the bound") << a + QString::fromUtf8("😀b") << a + ellipsis;
+    QTest::newRow("accent across the bound") << a + QStringLiteral("e\u0301z") << a + ellipsis;
+    QTest::newRow("line break across the bound") << a + QStringLiteral("\r\nz") << a + ellipsis;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void UpdateDialogsTest::shownTextIsCutAtACharacterBoundary()
+{
+    QFETCH(QString, decoded);
+    QTEST(UpdateMessageDialog::shownText(decoded), "shown");
 }
 
 void UpdateDialogsTest::skippedVersionIsNotShown()

@@ -1,9 +1,9 @@
 // The update reply's field rules and the download's pure decisions.
 #include "DownloadManagerHTTP.h"
+#include "PackageFileName.h"
 #include "PackageUrl.h"
 #include "UpdateReply.h"
 
-#include <QDateTime>
 #include <QtTest>
 
 #include <limits>
@@ -27,7 +27,10 @@ private slots:
     void rangeAnswers();
     void partFileRules_data();
     void partFileRules();
-    void installerNameCarriesTheStartTime();
+    void versionTextAsSent_data();
+    void versionTextAsSent();
+    void packageNameFromTheOfferedVersion_data();
+    void packageNameFromTheOfferedVersion();
 };
 
 void UpdateReplyTest::fieldRules_data()
@@ -217,10 +220,57 @@ void UpdateReplyTest::partFileRules()
     QTEST(DownloadManagerHTTP::keepPartFile(acceptRanges, partSize, total), "kept");
 }
 
-void UpdateReplyTest::installerNameCarriesTheStartTime()
+// The offered version that names the package, before any reading as a number.
+void UpdateReplyTest::versionTextAsSent_data()
 {
-    const QDateTime start(QDate(2020, 8, 27), QTime(14, 3, 59));
-    QCOMPARE(DownloadManagerHTTP::installerFileName(start), QStringLiteral("PinewickSender_20200827140359.exe"));
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("versionCode");
+    QTest::addColumn<QString>("versionText");
+    QTest::newRow("digits") << QByteArray(R"({"code":0,"versionCode":"51"})") << 51 << "51";
+    QTest::newRow("number") << QByteArray(R"({"code":0,"versionCode":51})") << 0 << "";
+    QTest::newRow("not digits") << QByteArray(R"({"code":0,"versionCode":"1.3.0/../x"})") << 0 << "1.3.0/../x";
+    QTest::newRow("absent") << QByteArray(R"({"code":0})") << 0 << "";
+    QTest::newRow("not an object") << QByteArray(R"(["51"])") << 0 << "";
+}
+
+void UpdateReplyTest::versionTextAsSent()
+{
+    QFETCH(QByteArray, body);
+    const UpdateReply reply = UpdateReply::parse(body);
+    QTEST(reply.versionCode, "versionCode");
+    QTEST(reply.versionText, "versionText");
+}
+
+void UpdateReplyTest::packageNameFromTheOfferedVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("build number") << "51" << "castwell_51_amd64.deb";
+    QTest::newRow("Debian version") << "1.3.0.828+b1~rc2-1" << "castwell_1.3.0.828+b1~rc2-1_amd64.deb";
+    QTest::newRow("white space around") << " 51\n" << "castwell_51_amd64.deb";
+    QTest::newRow("parent folders") << "../../.config/autostart/x" << "castwell_configautostartx_amd64.deb";
+    QTest::newRow("absolute path") << "/etc/cron.d/x" << "castwell_etccron.dx_amd64.deb";
+    QTest::newRow("only dots") << ".." << "castwell_unknown_amd64.deb";
+    QTest::newRow("dot runs and ends") << ".1...2." << "castwell_1.2_amd64.deb";
+    QTest::newRow("shell and control characters") << "5$(rm -rf ~);`x`\t\r" << "castwell_5rm-rf~x_amd64.deb";
+    QTest::newRow("backslash and NUL") << QStringLiteral("5\\..\\x") + QChar(0) + QStringLiteral("y")
+                                       << "castwell_5.xy_amd64.deb";
+    QTest::newRow("not ASCII") << QString::fromUtf8("５１版本") << "castwell_unknown_amd64.deb";
+    QTest::newRow("empty") << "" << "castwell_unknown_amd64.deb";
+    QTest::newRow("over-long") << QString(1000, QLatin1Char('7'))
+                               << QStringLiteral("castwell_") + QString(MaxVersionChars, QLatin1Char('7'))
+            + QStringLiteral("_amd64.deb");
+}
+
+void UpdateReplyTest::packageNameFromTheOfferedVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, name);
+    const QString made = packageFileName(version);
+    QCOMPARE(made, name);
+    QVERIFY(QRegularExpression(QStringLiteral("^castwell_[0-9A-Za-z+~-]+(\\.[0-9A-Za-z+~-]+)*_amd64\\.deb$"))
+                .match(made)
+                .hasMatch());
 }
 
 QTEST_GUILESS_MAIN(UpdateReplyTest)

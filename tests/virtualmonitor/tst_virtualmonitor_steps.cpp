@@ -172,7 +172,8 @@ private slots:
         QCOMPARE(plugInVirtualMonitor(driver, topology, 500), result);
         QCOMPARE(driver.edid, virtualMonitorEdid());
         QCOMPARE(topology.calls, calls);
-        const QString text = QString::fromUtf8("驱动未注入到显卡驱动");
+        const QString text =
+            QStringLiteral("This desktop cannot add a virtual monitor: the extended screen is not available.");
         QCOMPARE(takeVirtualMonitorMessage(), message ? text : QString());
         QCOMPARE(takeVirtualMonitorMessage(), QString());
     }

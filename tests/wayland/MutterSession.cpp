@@ -104,6 +104,14 @@ bool MutterSession::movePointer(const QPointF &at)
                       {m_stream, at.x(), at.y()});
 }
 
+bool MutterSession::tapKey(quint32 keycode)
+{
+    if (!callRemote(QStringLiteral("NotifyKeyboardKeycode"), {keycode, true}))
+        return false;
+    QThread::msleep(50);
+    return callRemote(QStringLiteral("NotifyKeyboardKeycode"), {keycode, false});
+}
+
 bool MutterSession::click(const QPointF &at)
 {
     if (!movePointer(at))

@@ -25,6 +25,8 @@ public:
     // Moves there, presses the left button and lets go about 100 ms later:
     // a press and release in the same instant does not select a list row.
     bool click(const QPointF &at);
+    // Presses and releases a key by its evdev code (1 is Escape).
+    bool tapKey(quint32 keycode);
 
 private slots:
     void onStreamAdded(uint node);

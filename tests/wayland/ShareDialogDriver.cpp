@@ -46,12 +46,19 @@ std::optional<ShareDialog> ShareDialogDriver::waitForDialog(bool shareEnabled, i
 
 // A dialog that has just appeared may not take clicks yet: click the row
 // again until Share is enabled.
-std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &dialog)
+std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &shown)
 {
-    if (dialog.firstRow.isNull())
+    // The dialog's frame may be drawn before its list of monitors: wait for
+    // the row.
+    std::optional<ShareDialog> dialog = shown;
+    QElapsedTimer rowWait;
+    rowWait.start();
+    while (dialog && dialog->firstRow.isNull() && rowWait.elapsed() < RowAppearMs)
+        dialog = findShareDialog(screen());
+    if (!dialog || dialog->firstRow.isNull())
         return std::nullopt;
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        if (!m_mutter.click(dialog.firstRow))
+        if (!m_mutter.click(dialog->firstRow))
             return std::nullopt;
         if (std::optional<ShareDialog> chosen = waitForDialog(true, 2000)) {
             qInfo() << "monitor chosen with click" << attempt;
@@ -74,6 +81,47 @@ bool ShareDialogDriver::share(QString *why)
         return false;
     }
     return m_mutter.click(dialog->share);
+}
+
+// The picker fills its list once the shell has answered the portal, and
+// may first show windows that have gone since the last picker: the list is
+// taken once the dialog has looked the same for a second.
+bool ShareDialogDriver::shareWindow(QString *why)
+{
+    if (!waitForDialog()) {
+        *why = QStringLiteral("no dialog");
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer steady;
+    steady.start();
+    std::optional<ShareDialog> settled;
+    QImage last;
+    while (clock.elapsed() < AppearMs) {
+        const QImage now = screen();
+        const std::optional<ShareDialog> dialog = findShareDialog(now);
+        const QImage look = dialog ? now.copy(dialog->frame) : QImage();
+        if (!dialog || look != last) {
+            last = look;
+            steady.restart();
+            continue;
+        }
+        if (!dialog->firstRow.isNull() && steady.elapsed() >= 1000) {
+            settled = dialog;
+            break;
+        }
+    }
+    if (!settled) {
+        *why = QStringLiteral("the window picker listed no window");
+        return false;
+    }
+    const std::optional<ShareDialog> chosen = chooseMonitor(*settled);
+    if (!chosen) {
+        *why = QStringLiteral("choosing the window did not enable Share");
+        return false;
+    }
+    return m_mutter.click(chosen->share);
 }
 
 bool ShareDialogDriver::switchInteraction(const RemoteDesktopDialog &dialog, bool on)

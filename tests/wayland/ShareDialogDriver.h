@@ -19,6 +19,9 @@ public:
     // What the tests give the dialog to appear or a picture to arrive; far
     // beyond what they take, for a loaded machine and a sanitized build.
     static constexpr int AppearMs = 30000;
+    // What the dialog's list is given to show its first row once the dialog
+    // shows.
+    static constexpr int RowAppearMs = 5000;
 
     // Starts the compositor's sessions; false with the reason in *why.
     bool start(QString *why);
@@ -30,9 +33,13 @@ public:
 
     std::optional<ShareDialog> waitForDialog(bool shareEnabled = false, int timeoutMs = AppearMs);
     // Chooses the monitor row until Share is enabled.
-    std::optional<ShareDialog> chooseMonitor(const ShareDialog &dialog);
+    std::optional<ShareDialog> chooseMonitor(const ShareDialog &shown);
     // Waits for the dialog, chooses the monitor and clicks Share.
     bool share(QString *why);
+    // The window picker (GNOME Shell lists the windows): waits for the
+    // dialog and for its list to settle, chooses the first window and
+    // clicks Share.
+    bool shareWindow(QString *why);
     // The remote desktop dialog: clicks its "Allow remote interaction"
     // switch until it shows the state (a dialog that has just appeared may
     // not take clicks yet).

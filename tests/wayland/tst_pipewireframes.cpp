@@ -1,12 +1,16 @@
-// The parts of the PipeWire grabber that need no compositor: copying a
-// stream buffer's picture into the grabbers' layout, reading the pointer
+// The parts of the PipeWire grabber that need no compositor: which stream
+// buffers carry a picture and where it lies (a window's stream sends the
+// window as the crop region of monitor-sized buffers, and many buffers
+// empty), copying a stream buffer's picture into the grabbers' layout, reading the pointer
 // from stream metadata, drawing it in and out, and the hand-over of the
 // newest picture between threads.
+#include "BufferPicture.h"
 #include "CursorOverlay.h"
 #include "FrameExchange.h"
 #include "PictureCopy.h"
 #include "StreamCursor.h"
 
+#include <spa/buffer/buffer.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/raw.h>
 
@@ -94,6 +98,74 @@ StreamCursor whiteCursor(QPoint position)
     return cursor;
 }
 
+// A stream buffer as PipeWire maps it: one data plane of a Width x Height
+// picture, a header and, when asked for, a crop region.
+struct FakeBuffer
+{
+    static constexpr int Width = 8;
+    static constexpr int Height = 6;
+
+    Bytes memory = Bytes(size_t(Width * Height * 4), 0x40);
+    spa_chunk chunk{0, uint32_t(Width * Height * 4), Width * 4, 0};
+    spa_data data{};
+    spa_meta_header header{};
+    spa_meta_region region{};
+    spa_meta metas[2]{};
+    spa_buffer buffer{};
+
+    explicit FakeBuffer(bool withRegion)
+    {
+        data.type = SPA_DATA_MemFd;
+        data.maxsize = uint32_t(memory.size());
+        data.data = memory.data();
+        data.chunk = &chunk;
+        metas[0] = spa_meta{SPA_META_Header, sizeof header, &header};
+        metas[1] = spa_meta{SPA_META_VideoCrop, sizeof region, &region};
+        buffer.n_metas = withRegion ? 2 : 1;
+        buffer.metas = metas;
+        buffer.n_datas = 1;
+        buffer.datas = &data;
+    }
+};
+
+// One of a stream's buffers as the test holds it: a width x 1 BGRx picture
+// whose bytes are all value.
+class StreamBuffer
+{
+public:
+    StreamBuffer(int width, unsigned char value)
+        : m_memory(size_t(width) * 4, value)
+    {
+        picture.buffer = this;
+        picture.source.data = m_memory.data();
+        picture.source.bytes = m_memory.size();
+        picture.source.stride = width * 4;
+        picture.source.width = width;
+        picture.source.height = 1;
+        picture.area = QRect(0, 0, width, 1);
+    }
+    StreamBuffer(const StreamBuffer &) = delete;
+    StreamBuffer &operator=(const StreamBuffer &) = delete;
+
+    FrameExchange::Buffer buffer() { return this; }
+    // The stream reuses or frees the memory.
+    void poison() { std::fill(m_memory.begin(), m_memory.end(), 0); }
+
+    FrameExchange::Picture picture;
+
+private:
+    Bytes m_memory;
+};
+
+// What a copy of StreamBuffer(width, value) gives: B, G, R, opaque.
+Bytes copied(int width, unsigned char value)
+{
+    Bytes bytes;
+    for (int x = 0; x < width; ++x)
+        bytes.insert(bytes.end(), {value, value, value, 0xFF});
+    return bytes;
+}
+
 } // namespace
 
 class TestPipeWireFrames : public QObject
@@ -101,6 +173,8 @@ class TestPipeWireFrames : public QObject
     Q_OBJECT
 
 private slots:
+    void findsBufferPicture_data();
+    void findsBufferPicture();
     void copiesPicture_data();
     void copiesPicture();
     void refusesAreaBeyondBuffer();
@@ -109,7 +183,79 @@ private slots:
     void cursorStatesFromMetadata();
     void overlayPaintsAndRestores();
     void exchangeKeepsNewestAndStops();
+    void exchangeWakesForPictures_data();
+    void exchangeWakesForPictures();
+    void exchangeLendsBuffers();
+    void forgetWaitsForTheCopy();
+    void exchangeEndWakesTheTaker();
 };
+
+void TestPipeWireFrames::findsBufferPicture_data()
+{
+    QTest::addColumn<bool>("cropped");    // a window's stream
+    QTest::addColumn<bool>("withRegion"); // the buffer has crop metadata
+    QTest::addColumn<QRect>("region");    // x, y, width, height as sent
+    QTest::addColumn<QString>("fault");   // what else is wrong with the buffer
+    QTest::addColumn<QRect>("area");      // empty: no picture
+
+    const QRect whole(0, 0, FakeBuffer::Width, FakeBuffer::Height);
+    const QRect none;
+    QTest::newRow("monitor, no region") << false << false << QRect() << QString() << whole;
+    // mutter leaves a monitor's region empty.
+    QTest::newRow("monitor, empty region") << false << true << QRect() << QString() << whole;
+    QTest::newRow("window: its region") << true << true << QRect(0, 0, 3, 2) << QString() << QRect(0, 0, 3, 2);
+    QTest::newRow("window: region off the corner") << true << true << QRect(2, 1, 4, 3) << QString()
+                                                   << QRect(2, 1, 4, 3);
+    QTest::newRow("window: region past the edge is clipped")
+        << true << true << QRect(6, 4, 10, 10) << QString() << QRect(6, 4, 2, 2);
+    QTest::newRow("window: region wider than any buffer") << true << true << QRect(0, 0, -1, -1) << QString()
+                                                          << whole;
+    QTest::newRow("window: region outside the buffer") << true << true << QRect(20, 20, 3, 2) << QString() << none;
+    QTest::newRow("window: empty region") << true << true << QRect() << QString() << none;
+    // A compositor that sends the window at its own size.
+    QTest::newRow("window, no region") << true << false << QRect() << QString() << whole;
+    QTest::newRow("window: empty chunk") << true << true << QRect(0, 0, 3, 2) << "empty chunk" << none;
+    QTest::newRow("window: corrupted chunk") << true << true << QRect(0, 0, 3, 2) << "corrupted chunk" << none;
+    QTest::newRow("corrupted header") << false << false << QRect() << "corrupted header" << none;
+    QTest::newRow("no mapped data") << false << false << QRect() << "no data" << none;
+    QTest::newRow("chunk offset past the picture") << false << false << QRect() << "offset" << none;
+}
+
+// Which buffers of a stream carry a picture, and which part of each is it.
+void TestPipeWireFrames::findsBufferPicture()
+{
+    QFETCH(bool, cropped);
+    QFETCH(bool, withRegion);
+    QFETCH(QRect, region);
+    QFETCH(QString, fault);
+    QFETCH(QRect, area);
+
+    FakeBuffer fake(withRegion);
+    fake.region.region.position.x = region.x();
+    fake.region.region.position.y = region.y();
+    // -1: the largest size the metadata can say.
+    fake.region.region.size.width = region.width() < 0 ? UINT32_MAX : uint32_t(qMax(region.width(), 0));
+    fake.region.region.size.height = region.height() < 0 ? UINT32_MAX : uint32_t(qMax(region.height(), 0));
+    if (fault == "empty chunk")
+        fake.chunk.size = 0;
+    else if (fault == "corrupted chunk")
+        fake.chunk.flags = SPA_CHUNK_FLAG_CORRUPTED;
+    else if (fault == "corrupted header")
+        fake.header.flags = SPA_META_HEADER_FLAG_CORRUPTED;
+    else if (fault == "no data")
+        fake.data.data = nullptr;
+    else if (fault == "offset")
+        fake.chunk.offset = 4;
+
+    const std::optional<BufferPicture> picture = BufferPicture::of(
+        fake.buffer, QSize(FakeBuffer::Width, FakeBuffer::Height), PictureSource::Order::Bgr, cropped);
+    QCOMPARE(picture.has_value(), !area.isEmpty());
+    if (!picture)
+        return;
+    QCOMPARE(picture->area, area);
+    QCOMPARE(picture->source.data, fake.memory.data());
+    QCOMPARE(picture->source.stride, FakeBuffer::Width * 4);
+}
 
 void TestPipeWireFrames::copiesPicture_data()
 {
@@ -288,24 +434,23 @@ void TestPipeWireFrames::overlayPaintsAndRestores()
 void TestPipeWireFrames::exchangeKeepsNewestAndStops()
 {
     FrameExchange exchange;
-    auto fill = [](unsigned char value) {
-        return [value](unsigned char *dest) { std::memset(dest, value, 2 * 1 * 4); };
-    };
-    exchange.putPicture(QSize(2, 1), fill(1));
-    exchange.putPicture(QSize(2, 1), fill(2));
+    StreamBuffer first(2, 1), second(2, 2);
+    QCOMPARE(exchange.putPicture(first.picture), FrameExchange::Buffer(nullptr));
+    // The picture it replaces, never taken, goes back at once.
+    QCOMPARE(exchange.putPicture(second.picture), first.buffer());
 
-    std::vector<unsigned char> picture;
+    Bytes picture;
     QSize size;
     bool newPicture = false;
     StreamCursor cursor;
-    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, 1000, {}), FrameExchange::Wait::Changed);
+    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, true, 1000, {}), FrameExchange::Wait::Changed);
     QVERIFY(newPicture);
     QCOMPARE(size, QSize(2, 1));
-    QCOMPARE(picture, std::vector<unsigned char>(8, 2));
+    QCOMPARE(picture, copied(2, 2));
     QCOMPARE(exchange.picturesPut(), uint64_t(2));
     // Nothing new: a time-out that leaves the picture alone.
-    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, 50, {}), FrameExchange::Wait::TimedOut);
-    QCOMPARE(picture, std::vector<unsigned char>(8, 2));
+    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, true, 50, {}), FrameExchange::Wait::TimedOut);
+    QCOMPARE(picture, copied(2, 2));
 
     // A stop from another thread ends a long wait within a step or so.
     std::atomic<bool> stop{false};
@@ -316,14 +461,171 @@ void TestPipeWireFrames::exchangeKeepsNewestAndStops()
     QElapsedTimer waited;
     waited.start();
     const FrameExchange::Wait wait =
-        exchange.take(&picture, &size, &newPicture, &cursor, 30000, [&stop] { return stop.load(); });
+        exchange.take(&picture, &size, &newPicture, &cursor, true, 30000, [&stop] { return stop.load(); });
     const qint64 ms = waited.elapsed();
     stopper.join();
     QCOMPARE(wait, FrameExchange::Wait::Stopped);
     QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
 
     exchange.setFailed();
-    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, 30000, {}), FrameExchange::Wait::Failed);
+    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, true, 30000, {}), FrameExchange::Wait::Failed);
+}
+
+// A pointer that moves beside the picture (sent to the receiver on its own)
+// is no new picture: only damage, or a move of a pointer drawn into the
+// picture, ends the wait. The pointer is handed over either way.
+void TestPipeWireFrames::exchangeWakesForPictures_data()
+{
+    QTest::addColumn<bool>("damage");
+    QTest::addColumn<bool>("pointerMoved");
+    QTest::addColumn<bool>("pointerDrawn");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("newPicture");
+
+    QTest::newRow("damage, pointer beside") << true << false << false << true << true;
+    QTest::newRow("damage, pointer drawn") << true << false << true << true << true;
+    QTest::newRow("pointer moves beside a still picture") << false << true << false << false << false;
+    QTest::newRow("pointer drawn moves over a still picture") << false << true << true << true << false;
+    QTest::newRow("damage and a move, pointer beside") << true << true << false << true << true;
+    QTest::newRow("damage and a move, pointer drawn") << true << true << true << true << true;
+}
+
+void TestPipeWireFrames::exchangeWakesForPictures()
+{
+    QFETCH(bool, damage);
+    QFETCH(bool, pointerMoved);
+    QFETCH(bool, pointerDrawn);
+    QFETCH(bool, changed);
+    QFETCH(bool, newPicture);
+
+    FrameExchange exchange;
+    StreamBuffer still(1, 1), changedPicture(1, 2);
+    Bytes picture;
+    QSize size;
+    bool taken = false;
+    StreamCursor cursor;
+    // The first picture is taken: what follows is measured against a still screen.
+    exchange.putPicture(still.picture);
+    QCOMPARE(exchange.take(&picture, &size, &taken, &cursor, pointerDrawn, 1000, {}), FrameExchange::Wait::Changed);
+
+    if (damage)
+        exchange.putPicture(changedPicture.picture);
+    if (pointerMoved)
+        exchange.putCursor(whiteCursor(QPoint(9, 8)));
+    const FrameExchange::Wait wait = exchange.take(&picture, &size, &taken, &cursor, pointerDrawn, 100, {});
+    QCOMPARE(wait, changed ? FrameExchange::Wait::Changed : FrameExchange::Wait::TimedOut);
+    QCOMPARE(taken, newPicture);
+    QCOMPARE(picture, copied(1, damage ? 2 : 1));
+    QCOMPARE(cursor.isVisible(), pointerMoved);
+    if (pointerMoved)
+        QCOMPARE(cursor.position(), QPoint(9, 8));
+    // Whatever was there has been taken: the next wait is a time-out.
+    QCOMPARE(exchange.take(&picture, &size, &taken, &cursor, true, 50, {}), FrameExchange::Wait::TimedOut);
+}
+
+// Which of the stream's buffers the exchange keeps and when each goes back:
+// the one taken goes back as soon as it is copied (a compositor that draws
+// only on a change drops a picture it has no free buffer for), one replaced
+// before it was taken goes back uncopied, and one the stream takes back is
+// never read or given back again.
+void TestPipeWireFrames::exchangeLendsBuffers()
+{
+    FrameExchange exchange;
+    StreamBuffer a(2, 1), b(2, 2), c(3, 3), d(2, 4);
+    Bytes picture;
+    QSize size;
+    bool taken = false;
+    StreamCursor cursor;
+    auto take = [&](int timeoutMs) { return exchange.take(&picture, &size, &taken, &cursor, false, timeoutMs, {}); };
+
+    exchange.putPicture(a.picture);
+    QVERIFY(exchange.returned().empty());
+    QCOMPARE(take(1000), FrameExchange::Wait::Changed);
+    QCOMPARE(picture, copied(2, 1));
+    QCOMPARE(exchange.returned(), std::vector<FrameExchange::Buffer>{a.buffer()});
+    QVERIFY(exchange.returned().empty());
+
+    // Replaced before it was taken: back at once, never copied.
+    exchange.putPicture(b.picture);
+    QCOMPARE(exchange.putPicture(d.picture), b.buffer());
+    b.poison();
+    QCOMPARE(take(1000), FrameExchange::Wait::Changed);
+    QCOMPARE(picture, copied(2, 4));
+    QCOMPARE(exchange.returned(), std::vector<FrameExchange::Buffer>{d.buffer()});
+
+    // The stream takes back the one not yet taken (new buffers for a new
+    // format, or the stream's end): there is nothing to take, and the picture
+    // taken before stays.
+    exchange.putPicture(c.picture);
+    exchange.forget(c.buffer());
+    c.poison();
+    QCOMPARE(take(50), FrameExchange::Wait::TimedOut);
+    QCOMPARE(picture, copied(2, 4));
+    QCOMPARE(size, QSize(2, 1));
+    QVERIFY(exchange.returned().empty());
+
+    // Taken back after the copy, before the stream had it: not given back.
+    exchange.putPicture(a.picture);
+    QCOMPARE(take(1000), FrameExchange::Wait::Changed);
+    exchange.forget(a.buffer());
+    QVERIFY(exchange.returned().empty());
+}
+
+// The stream taking a buffer back while the taker copies from it waits for
+// the copy: the memory goes (here: is overwritten) only after forget
+// returns, and a picture the taker got is never part old, part new.
+void TestPipeWireFrames::forgetWaitsForTheCopy()
+{
+    const int width = 1920 * 1080;
+    for (int round = 0; round < 30; ++round) {
+        FrameExchange exchange;
+        StreamBuffer big(width, 9);
+        Bytes picture;
+        QSize size;
+        bool taken = false;
+        StreamCursor cursor;
+        std::thread taker([&] { exchange.take(&picture, &size, &taken, &cursor, false, 300, {}); });
+        exchange.putPicture(big.picture);
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 10)));
+        exchange.forget(big.buffer());
+        big.poison();
+        taker.join();
+        if (taken)
+            QVERIFY2(picture == copied(width, 9), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(exchange.returned().empty());
+    }
+}
+
+// The producer ending the stream (its node removed) wakes a taker that
+// waits at once, says why, and keeps the first reason; a failure that comes
+// after still goes before it.
+void TestPipeWireFrames::exchangeEndWakesTheTaker()
+{
+    FrameExchange exchange;
+    StreamBuffer only(1, 7);
+    exchange.putPicture(only.picture);
+    std::thread ender([&exchange] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        exchange.setEnded("the node was removed");
+        exchange.setEnded("a later reason");
+    });
+    Bytes picture;
+    QSize size;
+    bool newPicture = false;
+    StreamCursor cursor;
+    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, true, 30000, {}), FrameExchange::Wait::Changed);
+    QElapsedTimer waited;
+    waited.start();
+    const FrameExchange::Wait wait = exchange.take(&picture, &size, &newPicture, &cursor, true, 30000, {});
+    const qint64 ms = waited.elapsed();
+    ender.join();
+    QCOMPARE(wait, FrameExchange::Wait::Ended);
+    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+    QCOMPARE(QString::fromLatin1(exchange.endReason()), QStringLiteral("the node was removed"));
+    // The picture taken before the end stays.
+    QCOMPARE(picture, copied(1, 7));
+    exchange.setFailed();
+    QCOMPARE(exchange.take(&picture, &size, &newPicture, &cursor, true, 30000, {}), FrameExchange::Wait::Failed);
 }
 
 QTEST_GUILESS_MAIN(TestPipeWireFrames)

@@ -110,6 +110,8 @@ private slots:
     void releaseAllLetsGo();
     void touchAsPointerReachesWindow();
     void touchscreenReachesWindow();
+    void burstLeavesNothingHeld();
+    void firstKeysOfANewSessionArrive();
 
 private:
     std::optional<RemoteDesktopDialog> waitForDialog(int timeoutMs = AppearMs);
@@ -569,6 +571,126 @@ void TestPortalInput::releaseAllLetsGo()
              "button still held");
     QVERIFY2(waitForEvent([](const Seen &s) { return s.type == QEvent::KeyRelease && s.key == Qt::Key_C; }, from) >= 0,
              "key still held");
+}
+
+// What a receiver sends after a network stall: 1000 clicks at as many
+// places and 300 taps of "a", back to back. All of it reaches the window,
+// every press with its release, each click where its move put the pointer,
+// and nothing stays held afterwards (an "a" held down would repeat).
+void TestPortalInput::burstLeavesNothingHeld()
+{
+    needSession();
+    const int clicks = 1000;
+    const int taps = 300;
+    auto place = [](int i) { return QPoint(100 + (i * 37) % 1700, 100 + (i * 53) % 900); };
+    size_t from = m_window.seen.size();
+    QElapsedTimer clock;
+    m_control->run([&] {
+        clock.start();
+        for (int i = 0; i < clicks; ++i) {
+            m_input->movePointer(place(i));
+            m_input->setButton(1, true);
+            m_input->setButton(1, false);
+        }
+        for (int i = 0; i < taps; ++i)
+            m_input->typeKeysym('a');
+    });
+    // The last tap's release, then a while for anything still held to repeat.
+    auto released = [this, from] {
+        int presses = 0, releases = 0;
+        for (size_t i = from; i < m_window.seen.size(); ++i) {
+            const Seen &s = m_window.seen[i];
+            presses += s.type == QEvent::KeyPress && s.key == Qt::Key_A;
+            releases += s.type == QEvent::KeyRelease && s.key == Qt::Key_A;
+        }
+        return std::make_pair(presses, releases);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (released().second < taps && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const qint64 drained = clock.elapsed();
+    QTest::qWait(1500);
+    int presses = 0, releases = 0, clicksAtPlace = 0;
+    bool down = false;
+    QPointF pointer(-1, -1);
+    for (size_t i = from; i < m_window.seen.size(); ++i) {
+        const Seen &s = m_window.seen[i];
+        if (s.type == QEvent::MouseMove)
+            pointer = s.position;
+        if (s.type == QEvent::MouseButtonPress && s.button == Qt::LeftButton) {
+            QVERIFY2(!down, "a press while the button was down");
+            clicksAtPlace += at(s.position, place(presses));
+            ++presses;
+            down = true;
+        }
+        if (s.type == QEvent::MouseButtonRelease && s.button == Qt::LeftButton) {
+            QVERIFY2(down, "a release without its press");
+            ++releases;
+            down = false;
+        }
+    }
+    const auto keys = released();
+    qInfo() << presses << "clicks," << keys.first << "presses and" << keys.second << "releases of a in" << drained
+            << "ms:" << (2 * clicks + 2 * taps) * 1000 / qMax<qint64>(1, drained) << "buttons and keys a second";
+    QVERIFY2(!down, "the button stayed down");
+    QCOMPARE(presses, clicks);
+    QCOMPARE(releases, clicks);
+    QCOMPARE(clicksAtPlace, clicks);
+    QCOMPARE(keys.second, taps);
+    QCOMPARE(keys.first, taps);
+}
+
+// The receiver types at once after the user granted input: the first keys
+// of the new session reach the window, none lost while the desktop adds the
+// session's keyboard.
+void TestPortalInput::firstKeysOfANewSessionArrive()
+{
+    needSession();
+    m_control->run([this] { m_input.reset(); });
+    m_session.reset();
+    // The dialog comes under a full-screen window.
+    m_window.hide();
+    QVERIFY(m_user.waitForNoDialog());
+    auto session = std::make_unique<RemoteDesktopStart>();
+    std::optional<RemoteDesktopDialog> dialog = waitForDialog();
+    QVERIFY2(dialog, "no dialog");
+    QVERIFY2(m_user.switchInteraction(*dialog, true), "the switch did not turn on");
+    QVERIFY(m_user.mutter().click(dialog->share));
+    QVERIFY(session->finish(AppearMs));
+    QCOMPARE(session->result(), PortalScreenCast::Result::Started);
+    const PortalScreenCast::InputTarget target = session->cast.inputTarget();
+    QVERIFY(m_user.waitForNoDialog());
+    m_window.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window, AppearMs));
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < AppearMs && QColor(m_user.screen().pixel(1000, 700)) != QColor(40, 120, 60))
+        ;
+    // Right after the grant, as a receiver that was waiting for it: a click
+    // gives the window the keyboard, then a word typed at once and one key
+    // at a time.
+    const QString text = QStringLiteral("abcdefghijklmnopqrst");
+    const QString slow = QStringLiteral("uvwxyz");
+    const size_t from = m_window.seen.size();
+    std::unique_ptr<PortalInputInjector> input;
+    m_control->run([&] {
+        input = std::make_unique<PortalInputInjector>(target);
+        input->movePointer(QPoint(800, 600));
+        input->setButton(1, true);
+        input->setButton(1, false);
+        for (const QChar c : text)
+            input->typeKeysym(c.unicode());
+        for (const QChar c : slow) {
+            QThread::msleep(20);
+            input->typeKeysym(c.unicode());
+        }
+    });
+    QVERIFY2(waitForEvent([](const Seen &s) { return s.type == QEvent::MouseButtonRelease && at(s.position, {800, 600}); },
+                          from) >= 0, "the first click was lost");
+    const bool typed = waitForTyped(text + slow, from, ArriveMs);
+    m_control->run([&] { input.reset(); });
+    QVERIFY(typed);
 }
 
 namespace {

@@ -112,7 +112,8 @@ bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::f
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents();
-        if (grabber.grab() == PipeWireGrabber::Status::Error)
+        const PipeWireGrabber::Status status = grabber.grab();
+        if (status == PipeWireGrabber::Status::Ended || status == PipeWireGrabber::Status::Error)
             return false;
         if (good(ShareDialogDriver::pictureOf(grabber)))
             return true;

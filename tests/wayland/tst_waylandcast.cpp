@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,15 +36,9 @@ const QSize Screen(1920, 1080);
 // H.264 keeps flat colours within a few steps; the compositor's blending
 // adds a few more.
 const int Tolerance = 16;
-// The bounds of the event after a declined dialog and of a stop; under
-// AddressSanitizer every step is slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int TimeFactor = 3;
-#else
-constexpr int TimeFactor = 1;
-#endif
-const int RefusalEventMs = 2000 * TimeFactor;
-const int StopMs = 1000 * TimeFactor;
+// The bounds of the event after a declined dialog and of a stop.
+const int RefusalEventMs = 2000 * testenv::TimeFactor;
+const int StopMs = 1000 * testenv::TimeFactor;
 
 // Points inside the quadrants, away from the middle band and from where
 // the pointer is parked.
@@ -95,7 +90,6 @@ private:
     bool waitForReceiverToShowScreen(QString *why);
     // Whether the receiver's pointer datagrams come to say the pointer is at p.
     bool waitForReceiverPointerAt(const QPoint &p);
-    qint64 timedStop(EngineCaster &cast);
 
     ShareDialogDriver m_user;
     ColourWindow m_window;
@@ -152,9 +146,18 @@ bool TestWaylandCast::waitForReceiverToShowScreen(QString *why)
 {
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer nudge;
+    nudge.start();
     while (clock.elapsed() < ShareDialogDriver::AppearMs) {
         if (receiverShowsScreen(why))
             return true;
+        // The last frames of a change may be left out of one stream but not
+        // the other (see extendedScreenIsTheVirtualMonitor): a repaint brings
+        // both to what the screen holds.
+        if (nudge.elapsed() > 1000) {
+            m_window.update();
+            nudge.restart();
+        }
         QTest::qWait(100);
     }
     return false;
@@ -175,16 +178,6 @@ bool TestWaylandCast::waitForReceiverPointerAt(const QPoint &p)
         10000);
 }
 
-qint64 TestWaylandCast::timedStop(EngineCaster &cast)
-{
-    QElapsedTimer clock;
-    clock.start();
-    cast.engine.KSStopStreaming();
-    const qint64 ms = clock.elapsed();
-    qInfo() << "stop took" << ms << "ms";
-    return ms;
-}
-
 // The user stops the cast while the desktop still asks: the stop does not
 // wait for an answer, and the dialog goes with it.
 void TestWaylandCast::stopWhileTheDialogWaits()
@@ -192,7 +185,7 @@ void TestWaylandCast::stopWhileTheDialogWaits()
     EngineCaster cast(m_receiver.bindAddress());
     cast.engine.KSStartStreaming();
     QVERIFY2(m_user.waitForDialog(), "no dialog");
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     // A stop, neither a cast nor a failure.
     QCOMPARE(cast.events.codes(), QList<int>{STREAM_STOPPED});
     QVERIFY(m_user.waitForNoDialog());
@@ -218,7 +211,7 @@ void TestWaylandCast::declinedDialogEndsTheCast()
     // The session ends by itself, without a reconnect.
     QVERIFY(ReceiverSimulator::waitUntil([&] { return !cast.engine.KSGetStreamingStatus(); }, 5000));
     QVERIFY(m_receiver.waitForRequests(QStringLiteral("TEARDOWN")));
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), QList<int>{STREAM_CAPTURE_FAILED});
     QVERIFY(m_user.waitForNoDialog());
     QVERIFY(getScreenCastRestoreToken().isEmpty());
@@ -256,7 +249,7 @@ void TestWaylandCast::sharedScreenReachesTheReceiver()
     }
     QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
 
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_STOPPED}));
 }
 
@@ -275,7 +268,7 @@ void TestWaylandCast::rememberedApprovalAsksNoOne()
     QVERIFY2(waitForReceiverToShowScreen(&why), qPrintable(why));
     // Each start hands out the token for the next (GNOME's may be the same).
     QVERIFY(!getScreenCastRestoreToken().isEmpty());
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
 }
 
 // "Select application window" on Wayland: the cast asks the desktop's own
@@ -294,7 +287,7 @@ void TestWaylandCast::pickedWindowIsAskedFor()
     QVERIFY(m_user.mutter().click(dialog->cancel));
     QVERIFY(cast.events.waitFor(STREAM_CAPTURE_FAILED, 1, ShareDialogDriver::AppearMs));
     QCOMPARE(cast.events.events().front().data, int(CAPTURE_REFUSED));
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(getScreenCastRestoreToken(), token);
     QVERIFY(m_user.waitForNoDialog());
 }
@@ -331,16 +324,22 @@ void TestWaylandCast::receiverInputReachesANativeWindow()
             return e.type == QEvent::MouseButtonPress && e.button == Qt::LeftButton
                 && qAbs(e.position.x() - 960) <= 1 && qAbs(e.position.y() - 540) <= 1;
         });
-        const int h = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "h"; });
-        const int i = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "i"; });
-        return press >= 0 && h > press && i > h;
+        // One round whole and in order, looked for after the first click: on
+        // a busy machine the window may come up during a round and get its
+        // keys but not its click, and the first "h" then stays before it.
+        if (press < 0)
+            return false;
+        const int h = window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "h"; }, press + 1);
+        if (h < 0)
+            return false;
+        return window.find([](const Seen &e) { return e.type == QEvent::KeyPress && e.text == "i"; }, h + 1) >= 0;
     };
     const bool seen = ReceiverSimulator::waitUntil(seenAll, 30000);
     QStringList got;
     for (const Seen &e : window.seen)
         got << QStringLiteral("%1@%2,%3%4").arg(int(e.type)).arg(e.position.x()).arg(e.position.y()).arg(e.text);
     QVERIFY2(seen, qPrintable(got.join(QLatin1Char(' '))));
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     setTouchEnable(0);
 }
 
@@ -384,8 +383,17 @@ void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
     // No dialog: nothing to click.
     QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, 15000));
     QString why;
+    // mutter 43 may leave the last frames of a window's appearing out of a
+    // stream (on a busy machine it finds no free buffer and drops them): a
+    // repaint now and then brings a picture of what the screen holds.
+    QElapsedTimer nudge;
+    nudge.start();
     const bool shown = ReceiverSimulator::waitUntil(
         [&] {
+            if (nudge.elapsed() > 1000) {
+                window->update();
+                nudge.restart();
+            }
             const QList<QJsonObject> packets = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet"));
             if (packets.isEmpty() || packets.last().value(QStringLiteral("frames")).toInt() <= 0)
                 return false;
@@ -403,7 +411,7 @@ void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
         },
         ShareDialogDriver::AppearMs);
     QVERIFY2(shown, qPrintable(why));
-    QVERIFY(timedStop(cast) < StopMs);
+    QVERIFY(cast.timedStop() < StopMs);
     window.reset();
     setExtendScreenEnable(0);
     QCOMPARE(virtualMonitorPlugOut(), 1);

@@ -53,6 +53,19 @@ void XWindowFixture::destroy(xcb_window_t window)
     sync();
 }
 
+void XWindowFixture::requestClose(xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    sync();
+}
+
 void XWindowFixture::publishStacking(const QVector<xcb_window_t> &bottomFirst)
 {
     xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_x.screen()->root, atom("_NET_CLIENT_LIST_STACKING"),

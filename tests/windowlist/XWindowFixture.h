@@ -27,6 +27,8 @@ public:
 
     xcb_window_t create(const Window &wanted);
     void destroy(xcb_window_t window);
+    // Asks the window to close, as a window manager does on Alt+F4.
+    void requestClose(xcb_window_t window);
     // The manager's stacking list, bottom first.
     void publishStacking(const QVector<xcb_window_t> &bottomFirst);
     // Returns once the server has handled everything sent.

@@ -5,6 +5,7 @@
 #include "AppListView.h"
 #include "ApplistWidgetV2.h"
 #include "DesktopWindows.h"
+#include "StartupSteps.h"
 #include "WindowListScale.h"
 #include "XWindowFixture.h"
 
@@ -54,6 +55,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(x.isValid());
+        applyStyle(QStringLiteral("blue"));
         mainWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         const xcb_window_t own = xcb_window_t(mainWindow.winId());
@@ -164,6 +166,46 @@ private slots:
         QVERIFY(row(list, 0)->selectButton()->isChecked());
     }
 
+    // The row is the choice: a left click on its name, its icon or between
+    // them clicks its radio, as a click on the radio itself does.
+    void aClickAnywhereOnTheRowChoosesIt()
+    {
+        QButtonGroup group(&mainWindow);
+        QSignalSpy clicks(&group, &QButtonGroup::idClicked);
+        AppListView list;
+        list.resize(300, 240);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.refreshWindowList(&group, 0);
+        QCoreApplication::processEvents();
+        AppItem *second = row(list, 1);
+        auto *name = second->findChild<QLabel *>(QStringLiteral("label_name"));
+        auto *icon = second->findChild<QLabel *>(QStringLiteral("label_icon"));
+        QCOMPARE(name->text(), QStringLiteral("Browser"));
+
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.takeFirst().first().toInt(), 1);
+        QVERIFY(second->selectButton()->isChecked());
+        QCOMPARE(list.windowForIndex(1), WindowHandle(browser));
+
+        QTest::mouseClick(row(list, 0)->findChild<QLabel *>(QStringLiteral("label_icon")), Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.takeFirst().first().toInt(), 0);
+        QVERIFY(!second->selectButton()->isChecked());
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(icon->geometry().right() + 2, second->height() / 2));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.takeFirst().first().toInt(), 1);
+
+        // Neither another button nor a press that leaves the row chooses.
+        QTest::mouseClick(row(list, 2), Qt::RightButton);
+        QTest::mousePress(row(list, 2), Qt::LeftButton);
+        QTest::mouseRelease(row(list, 2), Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(second->selectButton()->isChecked());
+        QCOMPARE(second->selectButton()->size(), QSize(17, 17));
+    }
+
     void panelScalesWithTheScreen()
     {
         ApplistWidgetV2 panel;
@@ -176,19 +218,20 @@ private slots:
     void scale_data()
     {
         QTest::addColumn<int>("side");
-        QTest::addColumn<QList<int>>("sizes"); // row, icon, font, elision
-        QTest::newRow("960") << 960 << QList<int>{58, 25, 22, 200};
-        QTest::newRow("961") << 961 << QList<int>{29, 12, 11, 100};
-        QTest::newRow("1920") << 1920 << QList<int>{58, 25, 22, 200};
-        QTest::newRow("2560") << 2560 << QList<int>{77, 33, 29, 266};
-        QTest::newRow("3840") << 3840 << QList<int>{116, 50, 44, 400};
+        QTest::addColumn<QList<int>>("sizes"); // row, icon, font, elision, radio
+        QTest::newRow("960") << 960 << QList<int>{58, 25, 22, 200, 17};
+        QTest::newRow("961") << 961 << QList<int>{29, 12, 11, 100, 8};
+        QTest::newRow("1920") << 1920 << QList<int>{58, 25, 22, 200, 17};
+        QTest::newRow("2560") << 2560 << QList<int>{77, 33, 29, 266, 22};
+        QTest::newRow("3840") << 3840 << QList<int>{116, 50, 44, 400, 34};
     }
 
     void scale()
     {
         QFETCH(int, side);
         QTEST((QList<int>{WindowListScale::rowSize(side), WindowListScale::iconSide(side),
-                          WindowListScale::fontPixels(side), WindowListScale::elideWidth(side)}),
+                          WindowListScale::fontPixels(side), WindowListScale::elideWidth(side),
+                          WindowListScale::radioSide(side)}),
               "sizes");
     }
 

@@ -39,6 +39,8 @@ CastTool::~CastTool()
 
 bool CastTool::start()
 {
+    // Tests time the engine from here, not from the program's start-up.
+    printLine("starting");
     if (m_options.heartbeat)
         m_engine.KSStartHeartBeat();
     m_engine.KSStartStreaming();
@@ -69,6 +71,12 @@ void CastTool::onEvent(KSWindowParam *param, int event, int *data)
     if (event == STREAM_CAPTURE_FAILED) {
         static_cast<CastTool *>(param->userData)->m_captureFailed.store(true);
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    if (event == STREAM_NO_SOUND_SERVER) {
+        // A note for the person watching; standard output carries the cast's
+        // own events, which scripts read line by line.
+        std::fputs("castwell-cast: no sound server, the cast goes on without sound\n", stderr);
+        return;
     }
     char line[64];
     if (data)

@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-// Drives the engine without the main window: starts streaming (and the
-// heartbeat if asked) to one receiver and prints every engine event as a line
-// "event <code> <data or ->". A screen that cannot be captured ends the run
+// Drives the engine without the main window: prints "starting", starts
+// streaming (and the heartbeat if asked) to one receiver and prints every
+// engine event as a line "event <code> <data or ->". A screen that cannot be captured ends the run
 // (the application's event loop) as a failure.
 class CastTool : public QObject
 {

@@ -11,7 +11,8 @@ bool DiscoveryOptions::accepts(const QString &option)
     return option == QLatin1String("--receiver-name") || option == QLatin1String("--flags")
         || option == QLatin1String("--receivers") || option == QLatin1String("--discovery-port")
         || option == QLatin1String("--preview") || option == QLatin1String("--preview-fragment")
-        || option == QLatin1String("--preview-declared") || option == QLatin1String("--name-flood");
+        || option == QLatin1String("--preview-declared") || option == QLatin1String("--preview-scans")
+        || option == QLatin1String("--name-flood");
 }
 
 bool DiscoveryOptions::take(const QString &option, const QString &value)
@@ -43,6 +44,10 @@ bool DiscoveryOptions::take(const QString &option, const QString &value)
     } else if (option == QLatin1String("--preview-fragment")) {
         previewFragmentBytes = value.toInt(&ok);
         ok = ok && previewFragmentBytes > 0 && previewFragmentBytes <= 65000;
+    } else if (option == QLatin1String("--preview-scans")) {
+        // 500 KB of scans a picture at most.
+        previewScans = value.toInt(&ok);
+        ok = ok && previewScans > 0 && previewScans <= 50000;
     } else if (option == QLatin1String("--preview-declared")) {
         // A JPEG frame header holds each side in 16 bits.
         const QStringList size = value.split(QLatin1Char('x'));
@@ -69,6 +74,8 @@ QString DiscoveryOptions::help()
         "  --preview-fragment N      picture bytes per fragment (1400)\n"
         "  --preview-declared WxH    answer screen-capture requests with a JPEG of a few\n"
         "                            hundred bytes whose frame header declares WxH,\n"
-        "                            in three fragments or more\n")
+        "                            in three fragments or more\n"
+        "  --preview-scans N         make the pictures progressive JPEGs of N scans,\n"
+        "                            padded with empty ones of 10 bytes each\n")
         + NameFlood::help();
 }

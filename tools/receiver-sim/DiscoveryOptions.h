@@ -36,6 +36,9 @@ public:
     // Pictures whose header claims this size over a few hundred bytes.
     QSize previewDeclaredSize;
     int previewFragmentBytes = 1400;
+    // Progressive pictures padded with empty scans to this many; plain
+    // baseline ones while 0.
+    int previewScans = 0;
     // Unsolicited replies with fresh names of this length, this many a
     // second, once a probe came in; none while the length is 0.
     int nameFloodLength = 0;

@@ -44,7 +44,7 @@ DiscoveryResponder::DiscoveryResponder(const DiscoveryOptions &options, Recorder
     : QObject(parent)
     , m_options(options)
     , m_recorder(recorder)
-    , m_pictures(options.previewSize, options.previewFragmentBytes, options.previewDeclaredSize)
+    , m_pictures(options.previewSize, options.previewFragmentBytes, options.previewDeclaredSize, options.previewScans)
 {
     connect(&m_listener, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
     if (options.nameFloodLength > 0)

@@ -51,6 +51,8 @@ bool SessionFaults::add(const QString &text, QString *error)
         cseqZero = true;
     } else if (name == QLatin1String("cseq-zero-stream")) {
         cseqZeroStream = true;
+    } else if (name == QLatin1String("cseq-per-connection")) {
+        cseqPerConnection = true;
     } else if (name == QLatin1String("late-remainder")) {
         lateRemainder = true;
     } else if (name == QLatin1String("close-mid-reply")) {
@@ -96,6 +98,8 @@ QString SessionFaults::help()
         "  cseq-zero-stream    after the first reply, an endless stream of extra\n"
         "                      \"CSeq: 0\" replies between the real ones, at most\n"
         "                      1 MB/s, for as long as the connection lives\n"
+        "  cseq-per-connection replies numbered by the connection's own count,\n"
+        "                      from 0 on each connection, whatever the request's CSeq\n"
         "  late-remainder      the first reply of a connection (the machine SETUP's)\n"
         "                      in two halves: the first at once, the rest 2500 ms\n"
         "                      later, after the client's reply wait; the replies\n"

@@ -29,6 +29,7 @@ public:
     bool cseqAhead = false;
     bool cseqZero = false;
     bool cseqZeroStream = false;
+    bool cseqPerConnection = false;
     bool lateRemainder = false;
     bool closeMidReply = false;
     bool closeSession = false;

@@ -11,12 +11,12 @@ SessionReplyBuilder::SessionReplyBuilder(const SimulatorOptions &options, bool f
 {
 }
 
-QByteArray SessionReplyBuilder::plain(const RtspRequest &request) const
+QByteArray SessionReplyBuilder::plain(const RtspRequest &request)
 {
     return reply(request, QByteArray());
 }
 
-QByteArray SessionReplyBuilder::audioSetup(const RtspRequest &request) const
+QByteArray SessionReplyBuilder::audioSetup(const RtspRequest &request)
 {
     const SessionFaults &f = m_options.faults;
     AudioSetupReply body;
@@ -43,15 +43,18 @@ int SessionReplyBuilder::splitPoint(const QByteArray &reply)
     return reply.indexOf("\r\n") + 2;
 }
 
-QByteArray SessionReplyBuilder::reply(const RtspRequest &request, const QByteArray &body) const
+QByteArray SessionReplyBuilder::reply(const RtspRequest &request, const QByteArray &body)
 {
     QByteArray out = m_faulty && m_options.faults.twoWordReason ? "RTSP/1.0 200 OK Fine\r\n" : "RTSP/1.0 200 OK\r\n";
     bool hasCSeq = false;
     const QString cseq = request.header(QStringLiteral("CSeq"), &hasCSeq);
     bool numeric = false;
     const qint64 number = cseq.toLongLong(&numeric);
+    const int built = m_built++;
     if (hasCSeq && m_faulty && m_options.faults.cseqZero)
         out += "CSeq: 0\r\n";
+    else if (hasCSeq && m_faulty && m_options.faults.cseqPerConnection)
+        out += "CSeq: " + QByteArray::number(built) + "\r\n";
     else if (hasCSeq && numeric && m_faulty && m_options.faults.cseqAhead)
         out += "CSeq: " + QByteArray::number(number + SessionFaults::CSeqAhead) + "\r\n";
     else if (hasCSeq)

@@ -12,10 +12,12 @@ public:
     // Faults shape the replies only when faulty is true.
     SessionReplyBuilder(const SimulatorOptions &options, bool faulty);
 
-    // "RTSP/1.0 200 OK", the request's CSeq and "Content-Length: 0".
-    QByteArray plain(const RtspRequest &request) const;
+    // "RTSP/1.0 200 OK", the request's CSeq and "Content-Length: 0". One
+    // builder serves one connection: replies numbered per connection count
+    // the replies it built.
+    QByteArray plain(const RtspRequest &request);
     // The same with the property list that names the stream ports.
-    QByteArray audioSetup(const RtspRequest &request) const;
+    QByteArray audioSetup(const RtspRequest &request);
 
     // A reply to no request, numbered 0.
     static QByteArray extraZeroReply();
@@ -27,8 +29,9 @@ public:
     static constexpr int BigBodyPadding = 6000;
 
 private:
-    QByteArray reply(const RtspRequest &request, const QByteArray &body) const;
+    QByteArray reply(const RtspRequest &request, const QByteArray &body);
 
     const SimulatorOptions &m_options;
     bool m_faulty;
+    int m_built = 0;
 };

@@ -62,6 +62,8 @@ void TextChannelHandler::handle(const QString &command, const QStringList &argum
     if (command == QLatin1String("GETPASSWORDCONFIG")) {
         answerPoll();
     } else if (command == QLatin1String("CHECKPASSWORD")) {
+        if (m_options.passwordCheckSilent)
+            return;
         const bool accepted = m_options.password.isEmpty() || arguments.value(0) == m_options.password;
         reply(accepted ? QByteArrayLiteral("success") : QByteArrayLiteral("failed"));
     } else if (command == QLatin1String("getserverinfo")) {

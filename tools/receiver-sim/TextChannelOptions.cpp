@@ -4,7 +4,7 @@ bool TextChannelOptions::accepts(const QString &option)
 {
     return option == QLatin1String("--text-port") || option == QLatin1String("--password-config")
         || option == QLatin1String("--password") || option == QLatin1String("--server-info")
-        || option == QLatin1String("--pin-heartbeat");
+        || option == QLatin1String("--pin-heartbeat") || option == QLatin1String("--password-check");
 }
 
 bool TextChannelOptions::take(const QString &option, const QString &value)
@@ -28,6 +28,9 @@ bool TextChannelOptions::take(const QString &option, const QString &value)
         }
     } else if (option == QLatin1String("--password")) {
         password = value;
+    } else if (option == QLatin1String("--password-check")) {
+        ok = value == QLatin1String("answer") || value == QLatin1String("silent");
+        passwordCheckSilent = value == QLatin1String("silent");
     } else if (option == QLatin1String("--server-info")) {
         serverInfo = value;
     } else if (option == QLatin1String("--pin-heartbeat")) {
@@ -53,6 +56,7 @@ QString TextChannelOptions::help()
         "  --password-config MODE    GETPASSWORDCONFIG: answer (default), silent, or\n"
         "                            close:N (answer N polls, then close)\n"
         "  --password DIGITS         the only password CHECKPASSWORD accepts (any)\n"
+        "  --password-check MODE     CHECKPASSWORD: answer (default) or silent\n"
         "  --server-info JSON        the getserverinfo reply\n"
         "  --pin-heartbeat MODE      PinCodeHeartBeat: answer (default), silent, or\n"
         "                            silent-after:N (answer N, then stay silent)\n");

@@ -19,6 +19,8 @@ public:
     int closeAfter = 0;
     // Empty: every password is accepted.
     QString password;
+    // CHECKPASSWORD is recorded and never answered; the connection stays.
+    bool passwordCheckSilent = false;
     // PinCodeHeartBeat: answered while fewer than this many came (-1: all).
     int heartbeatAnswers = -1;
     QString serverInfo = QStringLiteral("{\"status\":\"normal\",\"ops_ip\":\"\"}");

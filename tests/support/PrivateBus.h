@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QString>
 
-// A dbus-daemon of the test's own, listening in the test's runtime folder;
-// stopped on destruction.
+// A session bus of our own (a dbus-daemon on a socket in a folder), on which
+// no service runs or can be started; ended when the object goes.
 class PrivateBus
 {
 public:
@@ -13,7 +13,9 @@ public:
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
 
-    // false when dbus-daemon is missing or did not come up.
+    // Its socket and configuration go into dir.
+    bool start(const QString &dir);
+    // The same in a folder of its own in the test's runtime folder.
     bool start();
     QString address() const { return m_address; }
 

@@ -32,6 +32,13 @@ public:
         // The first GET sends only this many body bytes until releaseStall();
         // -1 sends everything.
         int stallAfter = -1;
+        // Content-Length of the HEAD and the GET in place of the body's size
+        // (-1); a GET whose body falls short then ends with the connection.
+        qint64 announcedLength = -1;
+        // No answer names a size: the GET's body ends with the connection.
+        bool unsized = false;
+        // The HEAD names no size, the GET does.
+        bool headUnsized = false;
         QMap<QByteArray, QByteArray> extraHeaders;
     };
 

@@ -151,8 +151,14 @@ void FakeUpdateService::answer(QTcpSocket *socket, const Request &request)
             body = body.mid(int(from));
         }
     }
-    headers.insert("Content-Length", QByteArray::number(body.size()));
-    headers.insert("Connection", "keep-alive");
+    const qint64 length = resource.announcedLength >= 0 ? resource.announcedLength : body.size();
+    const bool sized = !resource.unsized && !(request.method == "HEAD" && resource.headUnsized);
+    // Without a size, or with a body shorter than the size, only the end of
+    // the connection ends the body.
+    const bool closeAfter = request.method != "HEAD" && (resource.unsized || length > body.size());
+    if (sized)
+        headers.insert("Content-Length", QByteArray::number(length));
+    headers.insert("Connection", closeAfter ? "close" : "keep-alive");
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
@@ -169,4 +175,6 @@ void FakeUpdateService::answer(QTcpSocket *socket, const Request &request)
         return;
     }
     socket->write(head + body);
+    if (closeAfter)
+        socket->disconnectFromHost();
 }
