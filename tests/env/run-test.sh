@@ -45,7 +45,13 @@ export QT_QPA_PLATFORM=offscreen
 # Nothing of the caller's own desktop: a test run from a Wayland login must
 # neither see it as its session nor reach its bus (the wayland flag makes a
 # session of its own).
-unset DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS
+unset DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+# No session bus but the ones a test starts itself. Left unset, libdbus would
+# autolaunch a daemon for every program that asks for one while an X display
+# is set: a fork in a threaded program whose child allocates before it execs,
+# which under AddressSanitizer deadlocks now and then, and the program's bus
+# calls wait on that child for ever (a cast that never ends).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 
 start_xvfb() {
   local screen=$1 fifo=$work/displayfd
