@@ -11,7 +11,7 @@ namespace {
 LogRateLimit floodLimit;
 } // namespace
 
-int HeartbeatReplies::take(QAbstractSocket &socket, int waitMs, int command, const ReplyReader::StopCheck &stopped)
+int HeartbeatReplies::take(QAbstractSocket &socket, int waitMs, int command, const StopCheck &stopped)
 {
     QElapsedTimer waited;
     waited.start();

@@ -22,7 +22,7 @@ public:
     // or `command` when they carry none. Waits up to waitMs, only until a
     // reply begun by this call has ended; then, and with 0, takes only what
     // has arrived.
-    int take(QAbstractSocket &socket, int waitMs, int command, const ReplyReader::StopCheck &stopped);
+    int take(QAbstractSocket &socket, int waitMs, int command, const StopCheck &stopped);
 
     qint64 bytesTaken() const { return m_replies.bytesTaken(); }
 

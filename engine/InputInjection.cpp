@@ -6,7 +6,7 @@
 #include "TouchInjector.h"
 
 InputInjection::InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause,
-                               MouseInjection::StopCheck stopping)
+                               StopCheck stopping)
     : m_input(input)
     , m_touchInjector(touch)
     , m_mouse(input, std::move(pause), std::move(stopping))

@@ -16,7 +16,7 @@ class InputInjection
 public:
     // stopping: checked while one message injects many events.
     InputInjection(InputInjector &input, TouchInjector &touch, MouseInjection::PauseHandler pause,
-                   MouseInjection::StopCheck stopping = {});
+                   StopCheck stopping = {});
 
     void handle(const ControlMessage &message, const ScreenGeometry &screen);
     // Lets go of every key, button and touch contact still held.

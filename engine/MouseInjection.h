@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <QPoint>
 
 #include <functional>
@@ -18,9 +20,9 @@ public:
     // Told true when a button goes down and false when one goes up, before
     // the input is injected.
     using PauseHandler = std::function<void(bool)>;
-    // True once the worker is being stopped: a wheel message stops clicking.
-    using StopCheck = std::function<bool()>;
 
+    // stopping says when the worker is being stopped: a wheel message then
+    // stops clicking.
     MouseInjection(InputInjector &input, PauseHandler pause, StopCheck stopping = {});
 
     void handleBigEndian(const ControlMessage &message, const ScreenGeometry &screen);

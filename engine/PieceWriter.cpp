@@ -3,7 +3,7 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 
-PieceWriter::PieceWriter(QAbstractSocket &socket, std::function<bool()> stopRequested, int pieceBytes,
+PieceWriter::PieceWriter(QAbstractSocket &socket, StopCheck stopRequested, int pieceBytes,
                          int pieceWaitMs)
     : m_socket(socket)
     , m_stopRequested(std::move(stopRequested))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "StopCheck.h"
 
-#include <functional>
+#include <QByteArray>
 
 class QAbstractSocket;
 
@@ -13,7 +13,7 @@ class PieceWriter
 {
 public:
     // stopRequested is polled between the steps of every wait.
-    PieceWriter(QAbstractSocket &socket, std::function<bool()> stopRequested, int pieceBytes, int pieceWaitMs);
+    PieceWriter(QAbstractSocket &socket, StopCheck stopRequested, int pieceBytes, int pieceWaitMs);
 
     // Writes head and then data in pieces. A piece not written within the
     // piece wait is no error: the next one is queued behind it. The packet's
@@ -31,7 +31,7 @@ private:
     bool mayGoOn() const;
 
     QAbstractSocket &m_socket;
-    std::function<bool()> m_stopRequested;
+    StopCheck m_stopRequested;
     const int m_pieceBytes;
     const int m_pieceWaitMs;
 };

@@ -2,11 +2,11 @@
 
 #include "PipeWireGrabber.h"
 #include "PortalScreenCast.h"
+#include "StopCheck.h"
 
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 // The desktop of a Wayland session as the desktop portal lets us see it: a
@@ -17,7 +17,6 @@
 class PortalCapture
 {
 public:
-    using StopCheck = std::function<bool()>;
 
     // How long the user has to answer the portal's dialog.
     static constexpr int DialogTimeoutMs = 120000;

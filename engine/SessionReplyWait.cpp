@@ -27,7 +27,7 @@ SessionReplyWait::SessionReplyWait(const char *method, int cseq)
 }
 
 QByteArray SessionReplyWait::run(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
-                                 const ReplyReader::StopCheck &stopped)
+                                 const StopCheck &stopped)
 {
     const QByteArray own = read(replies, book, socket, timeoutMs, stopped);
     if (!m_answered)
@@ -36,7 +36,7 @@ QByteArray SessionReplyWait::run(ReplyStream &replies, SessionReplyBook &book, Q
 }
 
 QByteArray SessionReplyWait::read(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
-                                  const ReplyReader::StopCheck &stopped)
+                                  const StopCheck &stopped)
 {
     QElapsedTimer waited;
     waited.start();

@@ -28,12 +28,12 @@ public:
     // Empty when none came or the reply was unreadable. book holds what the
     // connection's earlier waits learnt and learns from this one.
     QByteArray run(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
-                   const ReplyReader::StopCheck &stopped);
+                   const StopCheck &stopped);
 
 private:
     enum class Verdict { Ours, Skipped };
     QByteArray read(ReplyStream &replies, SessionReplyBook &book, QAbstractSocket &socket, int timeoutMs,
-                    const ReplyReader::StopCheck &stopped);
+                    const StopCheck &stopped);
     Verdict judge(const ReplyReader &reply, SessionReplyBook &book, const QAbstractSocket &socket);
     // A reply naming another request taken as ours, said in the log.
     Verdict taken(qint64 named);

@@ -51,7 +51,7 @@ void desktop_heartbeat::run()
         socket.connectToHost(*address, HeartbeatPort, QIODevice::ReadWrite);
         replies = HeartbeatReplies();
         int failures = 0;
-        if (StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
+        if (StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return !isWorking(); })) {
             while (isWorking()) {
                 if (beaten && quint32(tickCountMs() - lastBeat) < quint32(IntervalMs)) {
                     QThread::msleep(SleepMs);
@@ -97,7 +97,7 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     // the replies one exchange reads, those and the ones that come now, only
     // the last command counts: however many a receiver sends, the caller
     // gets at most one event per heartbeat.
-    const ReplyReader::StopCheck stopped = [this] { return !isWorking(); };
+    const StopCheck stopped = [this] { return !isWorking(); };
     replies.beginExchange();
     int command = replies.take(socket, 0, 0, stopped);
     const qint64 written = socket.write(buildRequest(*address, cseq++, machineName(), param->status.load()));

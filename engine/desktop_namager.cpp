@@ -116,7 +116,7 @@ void desktop_namager::doWork()
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_lastStatistics = tickCountMs();
 
-    if (!StoppableConnect::wait(*m_socket, ConnectTimeoutMs, [this] { return !m_flags.stopRequested(); })) {
+    if (!StoppableConnect::wait(*m_socket, ConnectTimeoutMs, [this] { return m_flags.stopRequested(); })) {
         m_status.store(StatusConnectFailed);
         QThread::msleep(40);
     } else {

@@ -106,7 +106,7 @@ void desktop_rtsp::doWork()
         socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
         replies = ReplyStream();
         replyBook = SessionReplyBook();
-        if (StoppableConnect::wait(*socket, ConnectTimeoutMs, [this] { return !flags.stopRequested(); })) {
+        if (StoppableConnect::wait(*socket, ConnectTimeoutMs, [this] { return flags.stopRequested(); })) {
             startMirror();
             keepAliveFailures = 0;
             CSeq = 0;
@@ -316,7 +316,7 @@ void desktop_rtsp::writeSetupRequest(const QByteArray &head, const QByteArray &b
     writeRequest(head, body);
 }
 
-std::function<bool()> desktop_rtsp::stopCheck() const
+StopCheck desktop_rtsp::stopCheck() const
 {
     return [this] { return flags.stopRequested(); };
 }

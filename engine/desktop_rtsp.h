@@ -2,6 +2,7 @@
 
 #include "ReplyStream.h"
 #include "SessionReplyBook.h"
+#include "StopCheck.h"
 #include "WorkerFlags.h"
 
 #include <QMutex>
@@ -9,7 +10,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 
 class QTcpSocket;
 class QThread;
@@ -72,7 +72,7 @@ private:
     // Reads the reply to the request numbered cseq, skipping late replies to
     // earlier ones; empty when none came within ReplyTimeoutMs or a stop.
     QByteArray readReplyFor(const char *method, int cseq);
-    std::function<bool()> stopCheck() const;
+    StopCheck stopCheck() const;
 
     QTcpSocket *socket = nullptr;
     // The replies on socket, and what they have shown of the receiver.

@@ -1,6 +1,6 @@
 #include "desktop_virtualcapture.h"
 
-desktop_virtualcapture::desktop_virtualcapture(VirtualMonitorStream::StopCheck stop)
+desktop_virtualcapture::desktop_virtualcapture(StopCheck stop)
     : StreamGrabber(VirtualMonitorStream::instance().geometry().width(),
                     VirtualMonitorStream::instance().geometry().height())
     , m_stop(std::move(stop))

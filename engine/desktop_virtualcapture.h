@@ -13,13 +13,13 @@ public:
     // How long a capture waits for a new picture.
     static constexpr int WaitMs = 200;
 
-    explicit desktop_virtualcapture(VirtualMonitorStream::StopCheck stop);
+    explicit desktop_virtualcapture(StopCheck stop);
 
     // The stream's picture itself, valid until the next call.
     const unsigned char *captureForEncoder() override;
     void setDrawCursor(bool draw) override;
 
 private:
-    VirtualMonitorStream::StopCheck m_stop;
+    StopCheck m_stop;
     VirtualMonitorStream::Picture m_picture;
 };

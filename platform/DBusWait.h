@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -13,7 +15,6 @@ class DBusWait
 {
 public:
     static constexpr int StepMs = 100;
-    using StopCheck = std::function<bool()>;
     enum class Result { Done, TimedOut, Stopped };
 
     // Until done() says true; stop may be empty.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PictureCopy.h"
+#include "StopCheck.h"
 #include "StreamCursor.h"
 
 #include <QRect>
@@ -28,7 +29,6 @@ class FrameExchange
 {
 public:
     static constexpr int StepMs = 100;
-    using StopCheck = std::function<bool()>;
     enum class Wait { Changed, TimedOut, Stopped, Ended, Failed };
     // One of the stream's buffers; the exchange never looks into it.
     using Buffer = void *;

@@ -5,6 +5,7 @@
 #include "FrameExchange.h"
 #include "PictureCopy.h"
 #include "PipeWireLoop.h"
+#include "StopCheck.h"
 #include "StreamCursor.h"
 #include "UniqueFd.h"
 
@@ -33,7 +34,6 @@ class PipeWireGrabber
 {
 public:
     using Status = CaptureStatus;
-    using StopCheck = std::function<bool()>;
 
     // How long grab waits for a change.
     static constexpr int WaitMs = 200;

@@ -87,7 +87,7 @@ void PortalRequest::onResponse(uint response, const QVariantMap &results)
     m_results = results;
 }
 
-PortalRequest::Outcome PortalRequest::run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs,
+PortalRequest::Outcome PortalRequest::run(const QDBusMessage &call, const StopCheck &stop, int timeoutMs,
                                           int replyTimeoutMs)
 {
     m_replyTimedOut = false;

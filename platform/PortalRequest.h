@@ -49,7 +49,7 @@ public:
     // one: timeoutMs), and then the Response, all within timeoutMs; stop may
     // be empty. A portal that is there but lets the call's own time run out
     // (NoReply) is a time-out, not an absent portal.
-    Outcome run(const QDBusMessage &call, const DBusWait::StopCheck &stop, int timeoutMs, int replyTimeoutMs = -1);
+    Outcome run(const QDBusMessage &call, const StopCheck &stop, int timeoutMs, int replyTimeoutMs = -1);
     // After TimedOut: whether it was the call's reply that did not come (the
     // portal did not answer), not the Response (the user did not).
     bool replyTimedOut() const { return m_replyTimedOut; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopCheck.h"
 #include "UniqueFd.h"
 
 #include <QPoint>
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +35,6 @@ class QDBusConnection;
 class PortalScreenCast
 {
 public:
-    using StopCheck = std::function<bool()>;
     enum class Source { Monitor = 1, Window = 2 };
     enum class Result {
         Started,

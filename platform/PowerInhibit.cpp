@@ -100,7 +100,7 @@ void PowerInhibit::ask(const QString &reason)
         tellUnavailable(QStringLiteral("no D-Bus session bus"));
         return;
     }
-    const DBusWait::StopCheck stop = [this] { return m_stop.load(); };
+    const StopCheck stop = [this] { return m_stop.load(); };
     QString error;
     for (const QString &path : Paths) {
         if (stop())

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-
-#include <functional>
 
 class QAbstractSocket;
 class QIODevice;
@@ -23,9 +23,6 @@ public:
     static constexpr int DefaultMaxSize = 16000;
     // The longest a wait goes without looking at the stop check.
     static constexpr int PollStepMs = 100;
-
-    // True when the waiting side has been asked to stop.
-    using StopCheck = std::function<bool()>;
 
     explicit ReplyReader(int maxSize = DefaultMaxSize);
 

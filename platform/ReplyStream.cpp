@@ -3,7 +3,7 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 
-ReplyReader ReplyStream::next(QAbstractSocket &socket, int timeoutMs, const ReplyReader::StopCheck &stopped)
+ReplyReader ReplyStream::next(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped)
 {
     QElapsedTimer clock;
     clock.start();

@@ -16,7 +16,7 @@ public:
     // socket closes or stopped() says so. A reply that has not ended by then
     // comes back waiting and stays here for the next call; with 0 only what
     // has arrived is read.
-    ReplyReader next(QAbstractSocket &socket, int timeoutMs, const ReplyReader::StopCheck &stopped = {});
+    ReplyReader next(QAbstractSocket &socket, int timeoutMs, const StopCheck &stopped = {});
 
     // Reads and drops the replies that have arrived by now, without waiting;
     // a reply begun and not ended stays. An unreadable reply, or more than

@@ -5,14 +5,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-bool StoppableConnect::wait(QTcpSocket &socket, int timeoutMs, const std::function<bool()> &keepWaiting)
+bool StoppableConnect::wait(QTcpSocket &socket, int timeoutMs, const StopCheck &stopped)
 {
     QEventLoop loop;
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!keepWaiting() || elapsed.elapsed() >= timeoutMs)
+        if (stopped() || elapsed.elapsed() >= timeoutMs)
             loop.quit();
     });
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState state) {

@@ -114,7 +114,7 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(CastService, path, interface, method);
         message.setArguments(arguments);
         const DBusWait::Result wait
-            = DBusWait::call(bus, message, stoppable ? m_stop : DBusWait::StopCheck(), timeoutMs, reply);
+            = DBusWait::call(bus, message, stoppable ? m_stop : StopCheck(), timeoutMs, reply);
         if (wait != DBusWait::Result::Done) {
             if (wait == DBusWait::Result::TimedOut)
                 QLOG_WARN() << "virtual monitor:" << method << "did not answer";
@@ -272,7 +272,7 @@ private:
     VirtualMonitorStream &m_owner;
     const Mechanism m_mechanism;
     const QSize m_size;
-    const DBusWait::StopCheck m_stop;
+    const StopCheck m_stop;
     std::unique_ptr<PipeWireGrabber> m_grabber;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,7 +46,6 @@ struct VirtualMonitorPicture
 class VirtualMonitorStream
 {
 public:
-    using StopCheck = std::function<bool()>;
     using Picture = std::shared_ptr<const VirtualMonitorPicture>;
 
     enum class Mechanism { None, MutterScreenCast, PortalVirtual };

@@ -25,7 +25,7 @@ void DeviceOnlineMonitor::run()
     socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     flowId = QOSControl::instance()->addSocketToFlow(&socket, ip, ControlTextChannel::Port);
     socket.connectToHost(ip, ControlTextChannel::Port);
-    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return !isWorking(); })) {
         if (isWorking()) {
             QLOG_WARN() << "Socket Connect " << ip << "(8121) timeout." << socket.errorString();
             QLOG_ERROR() << "Device connect " << ip << " 8121 faild";

@@ -8,12 +8,12 @@
 #include <QTcpSocket>
 
 bool PasswordCheck::run(const QString &ip, const QString &digits, quint16 port,
-                        const std::function<bool()> &keepWaiting)
+                        const StopCheck &stopped)
 {
-    const auto waiting = [&keepWaiting] { return !keepWaiting || keepWaiting(); };
+    const StopCheck stopping = [&stopped] { return stopped && stopped(); };
     QTcpSocket socket;
     socket.connectToHost(ip, port);
-    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, waiting))
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, stopping))
         return false;
     // The digits are a secret: they go to the receiver only, never to any log.
     qDebug() << "start send password...";
@@ -21,10 +21,10 @@ bool PasswordCheck::run(const QString &ip, const QString &digits, quint16 port,
     socket.flush();
     QElapsedTimer elapsed;
     elapsed.start();
-    while (waiting() && socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState
+    while (!stopping() && socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState
            && elapsed.elapsed() < ReplyTimeoutMs)
         socket.waitForReadyRead(StopCheckMs);
-    if (!waiting())
+    if (stopping())
         return false;
     const bool ready = socket.bytesAvailable() > 0;
     qDebug("ret: %d", int(ready));

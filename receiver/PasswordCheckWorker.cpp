@@ -16,7 +16,7 @@ PasswordCheckWorker::~PasswordCheckWorker()
 
 void PasswordCheckWorker::run()
 {
-    const bool accepted = PasswordCheck::run(ip, digits, port, [this] { return isWorking(); });
+    const bool accepted = PasswordCheck::run(ip, digits, port, [this] { return !isWorking(); });
     if (isWorking())
         emit checked(accepted);
 }

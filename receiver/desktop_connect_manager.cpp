@@ -33,7 +33,7 @@ void desktop_connect_manager::run()
     emit report_status_signal(Connecting);
     QTcpSocket socket;
     socket.connectToHost(ip, ControlTextChannel::Port, QIODevice::ReadWrite);
-    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return !isWorking(); })) {
         if (isWorking())
             emit report_status_signal(ConnectFailed);
         return;

@@ -96,7 +96,7 @@ void desktop_eventhelper::run()
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(ip), ControlTextChannel::Port, QIODevice::ReadWrite);
-    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return isWorking(); })) {
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [this] { return !isWorking(); })) {
         if (isWorking())
             QLOG_DEBUG() << "eventHelper Connect 8121 failed!";
     } else {

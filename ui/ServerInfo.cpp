@@ -19,13 +19,13 @@ QString unquoted(const QJsonValue &value)
 
 } // namespace
 
-QString ServerInfo::requestServerInfo(const QString &address, const std::function<bool()> &stopped)
+QString ServerInfo::requestServerInfo(const QString &address, const StopCheck &stopped)
 {
     QTcpSocket socket;
     socket.connectToHost(address, ControlTextChannel::Port, QIODevice::ReadWrite);
     // The window waits for this query when it closes or asks the next
     // receiver: a receiver that never answers must not hold either up.
-    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, [&stopped] { return !stopped(); }))
+    if (!StoppableConnect::wait(socket, ConnectTimeoutMs, stopped))
         return QString();
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket.write(ControlTextChannel::serverInfoRequest());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // The receiver's server information over its control text channel, and the
@@ -18,7 +19,7 @@ public:
     // The first bytes the receiver answers with, as text; empty on any
     // failure. Blocks for up to eight seconds, or until stopped() says true
     // (asked every StepMs).
-    static QString requestServerInfo(const QString &address, const std::function<bool()> &stopped);
+    static QString requestServerInfo(const QString &address, const StopCheck &stopped);
     // The "ops_ip" of a reply whose "status" says "union" (double quotes
     // removed from both); only a dotted IPv4 address is taken, since the
     // screen is sent wherever it points.

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FedSocket socket(splitIntoReads(bytes, split), flags & 2);
     const int stopAfter = ((flags >> 2) & 7) * 3;
     int checks = 0;
-    const ReplyReader::StopCheck stopped = [&] { return stopAfter > 0 && ++checks > stopAfter; };
+    const StopCheck stopped = [&] { return stopAfter > 0 && ++checks > stopAfter; };
 
     ReplyStream replies;
     SessionReplyBook book;

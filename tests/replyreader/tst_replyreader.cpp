@@ -440,7 +440,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const ReplyReader::StopCheck stopped = [&] { return stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs; };
+        const StopCheck stopped = [&] { return stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs; };
         ReplyStream replies;
         const ReplyReader reply = replies.next(socket, timeoutMs, stopped);
         QCOMPARE(reply.state(), ReplyReader::Waiting);

@@ -16,7 +16,7 @@
 class PortalStart
 {
 public:
-    using How = std::function<PortalScreenCast::Result(PortalScreenCast &, const PortalScreenCast::StopCheck &)>;
+    using How = std::function<PortalScreenCast::Result(PortalScreenCast &, const StopCheck &)>;
 
     explicit PortalStart(How how)
     {

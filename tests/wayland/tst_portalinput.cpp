@@ -47,7 +47,7 @@ const int ArriveMs = 5000;
 struct RemoteDesktopStart : PortalStart
 {
     explicit RemoteDesktopStart(uint devices = PortalScreenCast::AllDevices, int timeoutMs = 60000)
-        : PortalStart([devices, timeoutMs](PortalScreenCast &cast, const PortalScreenCast::StopCheck &stop) {
+        : PortalStart([devices, timeoutMs](PortalScreenCast &cast, const StopCheck &stop) {
             return cast.startRemoteDesktop(PortalScreenCast::Source::Monitor, devices, QString(), stop, timeoutMs);
         })
     {
