@@ -170,3 +170,21 @@ bool ShareDialogDriver::waitForNoDialog()
     }
     return false;
 }
+
+bool ShareDialogDriver::cancelDialogs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < AppearMs) {
+        const std::optional<ShareDialog> dialog = findShareDialog(screen());
+        if (!dialog)
+            return true;
+        if (!m_mutter.click(dialog->cancel))
+            return false;
+        QElapsedTimer clicked;
+        clicked.start();
+        while (clicked.elapsed() < 1000 && findShareDialog(screen())) {
+        }
+    }
+    return false;
+}

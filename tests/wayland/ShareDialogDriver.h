@@ -48,6 +48,10 @@ public:
     // clicks Share.
     bool shareWithInteraction(QString *why);
     bool waitForNoDialog();
+    // Clicks Cancel on whatever share dialog shows until none does: one
+    // that has just appeared, or is still being laid out, may not take the
+    // first click.
+    bool cancelDialogs();
 
     MutterSession &mutter() { return m_mutter; }
     PipeWireGrabber &truth() { return *m_truth; }

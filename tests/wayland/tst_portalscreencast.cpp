@@ -67,7 +67,7 @@ bool pointerDrawnAt(const QImage &picture, const QPoint &p)
 struct ScreenCastStart : PortalStart
 {
     explicit ScreenCastStart(const QString &token, int timeoutMs = 60000)
-        : PortalStart([token, timeoutMs](PortalScreenCast &cast, const PortalScreenCast::StopCheck &stop) {
+        : PortalStart([token, timeoutMs](PortalScreenCast &cast, const StopCheck &stop) {
             return cast.start(PortalScreenCast::Source::Monitor, token, stop, timeoutMs);
         })
     {
@@ -110,14 +110,32 @@ bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::f
 {
     QElapsedTimer clock;
     clock.start();
+    int pictures = 0;
+    PipeWireGrabber::Status status = PipeWireGrabber::Status::Timeout;
+    QImage picture;
     while (clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents();
-        const PipeWireGrabber::Status status = grabber.grab();
+        status = grabber.grab();
         if (status == PipeWireGrabber::Status::Ended || status == PipeWireGrabber::Status::Error)
-            return false;
-        if (good(ShareDialogDriver::pictureOf(grabber)))
+            break;
+        if (status == PipeWireGrabber::Status::Ok)
+            ++pictures;
+        picture = ShareDialogDriver::pictureOf(grabber);
+        if (good(picture))
             return true;
     }
+    // Whether the stream stalled or the screen never showed it: what each
+    // capture holds says which.
+    const auto samples = [](const QImage &image) {
+        QStringList out;
+        for (int q = 0; q < 4; ++q)
+            out << (image.isNull() ? QStringLiteral("-") : QColor(image.pixel(samplePoint(q))).name());
+        return out.join(QLatin1Char(' '));
+    };
+    qWarning() << "after" << clock.elapsed() << "ms:" << pictures << "new pictures, last status" << int(status)
+               << "size" << picture.size() << "samples" << samples(picture) << "; the compositor shows"
+               << samples(m_user.screen()) << "; the window is" << (m_window.isExposed() ? "exposed" : "not exposed")
+               << m_window.geometry();
     return false;
 }
 

@@ -440,9 +440,7 @@ void TestWaylandShare::portalEndingWhileTheDialogWaitsEndsTheCast()
     // The portal's backend keeps the ended portal's dialog open, as a person
     // would find it; they close it, and the next case must not answer it in
     // place of its own.
-    if (const std::optional<ShareDialog> stale = m_user.waitForDialog(false, 5000))
-        QVERIFY(m_user.mutter().click(stale->cancel));
-    QVERIFY2(m_user.waitForNoDialog(), "the ended portal's dialog stayed");
+    QVERIFY2(m_user.cancelDialogs(), "the ended portal's dialog stayed");
 }
 
 // GNOME 43 ends every monitor's cast when the layout changes (here the
