@@ -312,13 +312,13 @@ void TestWindowShape::shapeFollowsTheCompositor()
 
     // A compositor starting, then going, while the window shows.
     auto compositor = std::make_unique<CompositorStandIn>();
+    // Qt sends the new shape to the X server when its event loop next runs,
+    // which may be after the mask changed: the server is asked until then.
     QTRY_VERIFY(window.mask().contains(shadow));
-    desktop.sync();
-    QCOMPARE(desktop.windowAt(window.mapToGlobal(shadow)), client);
+    QTRY_COMPARE(desktop.windowAt(window.mapToGlobal(shadow)), client);
     compositor.reset();
     QTRY_VERIFY(!window.mask().contains(shadow));
-    desktop.sync();
-    QCOMPARE(desktop.windowAt(window.mapToGlobal(shadow)), desktop.id());
+    QTRY_COMPARE(desktop.windowAt(window.mapToGlobal(shadow)), desktop.id());
 }
 
 QTEST_MAIN(TestWindowShape)
