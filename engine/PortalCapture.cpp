@@ -48,9 +48,11 @@ PortalCapture::~PortalCapture()
     DesktopPointer::clear();
 }
 
-int PortalCapture::open(PortalScreenCast::Source source, bool withInput, const StopCheck &stop)
+int PortalCapture::open(Target target, bool withInput, const StopCheck &stop)
 {
-    const bool screen = source == PortalScreenCast::Source::Monitor;
+    const PortalScreenCast::Source source
+        = target == Target::Window ? PortalScreenCast::Source::Window : PortalScreenCast::Source::Monitor;
+    const bool screen = target == Target::Screen;
     const QString token = screen ? getScreenCastRestoreToken() : QString();
     const PortalScreenCast::Result result
         = withInput ? m_cast.startRemoteDesktop(source, PortalScreenCast::AllDevices, token, stop, DialogTimeoutMs)

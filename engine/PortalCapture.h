@@ -28,13 +28,17 @@ public:
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
 
-    // Asks the portal for the screen (or for a window the user picks), with
-    // the input devices when withInput (a remote desktop session, which
-    // GNOME 43's portal asks for at every start), and connects to its
-    // stream: 0 once pictures can come, a CaptureFailure otherwise, -1 when
-    // stop ended it. Only the screen's approval is kept: a window is picked
-    // anew for every cast.
-    int open(PortalScreenCast::Source source, bool withInput, const StopCheck &stop);
+    // What a cast shows. The screen's approval is kept for the next cast;
+    // the desktop's second monitor (the extended screen where the desktop
+    // has one of its own) and a window are picked in the portal's dialog
+    // anew every time, since the kept approval names the screen.
+    enum class Target { Screen, SecondMonitor, Window };
+
+    // Asks the portal for the target, with the input devices when withInput
+    // (a remote desktop session, which GNOME 43's portal asks for at every
+    // start), and connects to its stream: 0 once pictures can come, a
+    // CaptureFailure otherwise, -1 when stop ended it.
+    int open(Target target, bool withInput, const StopCheck &stop);
     // Where the receiver's input goes: empty without granted devices.
     PortalScreenCast::InputTarget inputTarget() const { return m_cast.inputTarget(); }
     // Why open failed, for the log.

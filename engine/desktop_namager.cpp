@@ -274,20 +274,25 @@ bool desktop_namager::openCapture()
     const bool desktop = window == desktopWindow();
     const bool wayland = displaySession() == DisplaySession::Wayland;
     // The extended screen of a Wayland session is the compositor's virtual
-    // monitor, whose pictures need no portal; without it there is no
-    // extended screen, and the portal would offer the others instead.
+    // monitor, whose pictures need no portal; a desktop that has a second
+    // monitor of its own took none, and casts that one, which the user picks
+    // in the portal's dialog.
+    PortalCapture::Target target = desktop ? PortalCapture::Target::Screen : PortalCapture::Target::Window;
     if (wayland && desktop && isExtendedScreenChosen()) {
         m_virtualMonitor = VirtualMonitorStream::instance().isPluggedIn();
-        if (!m_virtualMonitor)
+        if (m_virtualMonitor)
+            return true;
+        if (!hasMultipleMonitors()) {
             captureFailed(CAPTURE_NO_VIRTUAL_MONITOR, QStringLiteral("the extended screen has no virtual monitor"));
-        return m_virtualMonitor;
+            return false;
+        }
+        target = PortalCapture::Target::SecondMonitor;
     }
     if (wayland && (desktop || window == PortalPickedWindow)) {
         m_portal = std::make_unique<PortalCapture>();
         // Input only where the user lets the receiver act on the PC.
         const bool withInput = m_inputTarget && getTouchEnable() != 0;
-        const int failure = m_portal->open(desktop ? PortalScreenCast::Source::Monitor : PortalScreenCast::Source::Window,
-                                           withInput, [this] { return m_flags.stopRequested(); });
+        const int failure = m_portal->open(target, withInput, [this] { return m_flags.stopRequested(); });
         if (failure == 0) {
             if (withInput && m_portal->inputTarget().devices != 0)
                 m_inputTarget->set(m_portal->inputTarget());

@@ -131,7 +131,7 @@ check_lab() {
 if has_flag wayland; then
   for f in "${list[@]}"; do
     case "$f" in
-      wayland|lab|shell) ;;
+      wayland|lab|shell|second-monitor) ;;
       *) echo "run-test.sh: wayland goes with lab only, not with $f" >&2; exit 2 ;;
     esac
   done
@@ -148,7 +148,7 @@ for f in "${list[@]}"; do
     lab) check_lab ;;
     wayland) start_wayland_session ;;
     # Read by start_wayland_session.
-    shell) has_flag wayland || { echo "run-test.sh: shell goes with wayland" >&2; exit 2; } ;;
+    shell|second-monitor) has_flag wayland || { echo "run-test.sh: $f goes with wayland" >&2; exit 2; } ;;
     *) echo "run-test.sh: unknown flag $f" >&2; exit 2 ;;
   esac
 done

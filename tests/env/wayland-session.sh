@@ -152,16 +152,19 @@ try_wayland_session() {
   wait_for "session bus" bus_has_name org.freedesktop.DBus || return 1
   t=$(now_ms); echo "wayland session: bus up after $(( t - t0 )) ms" >&2
 
+  # A laptop with an external screen: a second monitor right of the first.
+  local monitors=(--virtual-monitor 1920x1080)
+  has_flag second-monitor && monitors+=(--virtual-monitor 1280x720)
   if has_flag shell; then
     # GNOME Shell (the compositor with the desktop's own top bar) wants a
     # system bus; the session bus stands in for it.
     export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
     run_as_wayland_user dbus-update-activation-environment DBUS_SYSTEM_BUS_ADDRESS
     start_wayland_daemon mutter gnome-shell --headless --wayland --wayland-display "$WAYLAND_DISPLAY" \
-      --virtual-monitor 1920x1080
+      "${monitors[@]}"
   else
     start_wayland_daemon mutter mutter --headless --wayland --wayland-display "$WAYLAND_DISPLAY" \
-      --virtual-monitor 1920x1080
+      "${monitors[@]}"
   fi
   wait_for "Wayland display from mutter" mutter_says "Using Wayland display name '$WAYLAND_DISPLAY'" || return 1
   wait_for "Xwayland display from mutter" mutter_says "Using public X11 display" || return 1

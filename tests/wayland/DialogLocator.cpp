@@ -67,7 +67,9 @@ std::optional<ShareDialog> findShareDialog(const QImage &screen)
     // Cancel mirrors Share on the left of the header bar.
     dialog.cancel = QPoint(dialog.frame.left() + (dialog.frame.right() - dialog.share.x()), dialog.share.y());
 
-    // The first run of white rows below the header down the middle: the monitor list's row.
+    // The runs of white below the header down the middle: the list's rows.
+    // A chosen row turns grey, and a list can be empty (the window picker
+    // where no shell lists the windows): then only the header matters.
     int runStart = -1;
     for (int y = headerBottom; y <= dialog.frame.bottom(); ++y) {
         if (isWhite(screen.pixel(centre.x(), y))) {
@@ -75,14 +77,12 @@ std::optional<ShareDialog> findShareDialog(const QImage &screen)
                 runStart = y;
             continue;
         }
-        if (runStart >= 0 && y - runStart >= 20) {
-            dialog.firstRow = QPoint(centre.x(), (runStart + y) / 2);
-            return dialog;
-        }
+        if (runStart >= 0 && y - runStart >= 20)
+            dialog.rows << QPoint(centre.x(), (runStart + y) / 2);
         runStart = -1;
     }
-    // A chosen row turns grey, and a list can be empty (the window picker
-    // where no shell lists the windows): then only the header matters.
+    if (!dialog.rows.isEmpty())
+        dialog.firstRow = dialog.rows.first();
     return dialog;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 
@@ -15,6 +16,9 @@ struct ShareDialog
     QPoint cancel;
     QPoint share;
     QPoint firstRow; // null when no row shows
+    // Every row that shows, top down (one a monitor); a chosen one is
+    // grey and not among them.
+    QList<QPoint> rows;
     // Share turns from pale to full blue once a row is chosen.
     bool shareEnabled = false;
 };

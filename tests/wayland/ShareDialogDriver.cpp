@@ -46,19 +46,20 @@ std::optional<ShareDialog> ShareDialogDriver::waitForDialog(bool shareEnabled, i
 
 // A dialog that has just appeared may not take clicks yet: click the row
 // again until Share is enabled.
-std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &shown)
+std::optional<ShareDialog> ShareDialogDriver::chooseMonitor(const ShareDialog &shown, int row)
 {
     // The dialog's frame may be drawn before its list of monitors: wait for
     // the row.
     std::optional<ShareDialog> dialog = shown;
     QElapsedTimer rowWait;
     rowWait.start();
-    while (dialog && dialog->firstRow.isNull() && rowWait.elapsed() < RowAppearMs)
+    while (dialog && dialog->rows.size() <= row && rowWait.elapsed() < RowAppearMs)
         dialog = findShareDialog(screen());
-    if (!dialog || dialog->firstRow.isNull())
+    if (!dialog || dialog->rows.size() <= row)
         return std::nullopt;
+    const QPoint at = dialog->rows.at(row);
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        if (!m_mutter.click(dialog->firstRow))
+        if (!m_mutter.click(at))
             return std::nullopt;
         if (std::optional<ShareDialog> chosen = waitForDialog(true, 2000)) {
             qInfo() << "monitor chosen with click" << attempt;

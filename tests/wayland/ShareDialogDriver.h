@@ -32,8 +32,9 @@ public:
     static QImage pictureOf(const PipeWireGrabber &grabber);
 
     std::optional<ShareDialog> waitForDialog(bool shareEnabled = false, int timeoutMs = AppearMs);
-    // Chooses the monitor row until Share is enabled.
-    std::optional<ShareDialog> chooseMonitor(const ShareDialog &shown);
+    // Chooses the monitor row (the first, or that one of several) until
+    // Share is enabled.
+    std::optional<ShareDialog> chooseMonitor(const ShareDialog &shown, int row = 0);
     // Waits for the dialog, chooses the monitor and clicks Share.
     bool share(QString *why);
     // The window picker (GNOME Shell lists the windows): waits for the

@@ -199,7 +199,12 @@ void TestWaylandShell::pickedWindowFollowsItsSize()
     QVERIFY2(waitForWindow(receiver, *window, first, &why), qPrintable(why));
 
     window->resize(second);
-    QVERIFY2(waitForWindow(receiver, *window, second, &why), qPrintable(why));
+    if (!waitForWindow(receiver, *window, second, &why)) {
+        // Whether the window or the cast stayed behind.
+        const bool resized = windowIsShown(m_user.screen(), second);
+        QFAIL(qPrintable(why + (resized ? QStringLiteral("; the screen shows it resized")
+                                        : QStringLiteral("; the screen does not show it resized"))));
+    }
     // Never the monitor-sized buffers the window comes in.
     for (const QJsonObject &packet : receiver.records(QStringLiteral("video"), QStringLiteral("packet")))
         QVERIFY(packet.value(QStringLiteral("width")).toInt() != Screen.width());
