@@ -28,23 +28,19 @@ void PortalTouchInjector::inject(const QVector<TouchContact> &frame)
     if (!isValid())
         return;
     for (const TouchContact &contact : frame) {
-        if (contact.id < 0 || contact.id >= MaxContacts)
-            continue;
-        bool &down = m_down[size_t(contact.id)];
-        const bool valid = contact.phase == TouchContact::Down ? !down : down;
-        if (!valid)
+        if (!m_contacts.accepts(contact))
             continue;
         const uint slot = uint(contact.id);
         if (contact.phase == TouchContact::Up) {
             m_calls.release(TouchUp, {slot}, slot);
-            down = false;
+            m_contacts.setDown(contact.id, false);
             continue;
         }
         const QPointF at = m_calls.streamPoint(contact.position);
         const QVariantList arguments{m_calls.target().stream.nodeId, slot, at.x(), at.y()};
         if (contact.phase == TouchContact::Down)
             // A down the queue refused leaves the contact up: its moves and lift go nowhere.
-            down = m_calls.press(TouchDown, arguments, slot);
+            m_contacts.setDown(contact.id, m_calls.press(TouchDown, arguments, slot));
         else
             m_calls.send(TouchMotion, arguments, MotionKey + contact.id);
     }
@@ -52,11 +48,7 @@ void PortalTouchInjector::inject(const QVector<TouchContact> &frame)
 
 void PortalTouchInjector::releaseAll()
 {
-    for (int id = 0; id < MaxContacts; ++id) {
-        if (m_down[size_t(id)])
-            m_calls.release(TouchUp, {uint(id)}, uint(id));
-        m_down[size_t(id)] = false;
-    }
+    inject(m_contacts.lifts());
 }
 
 std::unique_ptr<TouchInjector> PortalTouchInjector::create(const PortalScreenCast::InputTarget &target,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PortalInputCalls.h"
+#include "TouchContactFilter.h"
 #include "TouchInjector.h"
 
-#include <array>
 #include <memory>
 
 // Touch input into a Wayland session through the remote desktop portal's
@@ -42,5 +42,5 @@ public:
 
 private:
     PortalInputCalls m_calls;
-    std::array<bool, MaxContacts> m_down{};
+    TouchContactFilter m_contacts;
 };

@@ -79,8 +79,7 @@ void UinputTouchInjector::emitEvent(int type, int code, int value)
 
 void UinputTouchInjector::finishFrame()
 {
-    const bool anyDown = m_down[0] || m_down[1];
-    emitEvent(EV_KEY, BTN_TOUCH, anyDown ? 1 : 0);
+    emitEvent(EV_KEY, BTN_TOUCH, m_contacts.anyDown() ? 1 : 0);
     emitEvent(EV_SYN, SYN_REPORT, 0);
 }
 
@@ -90,23 +89,19 @@ void UinputTouchInjector::inject(const QVector<TouchContact> &frame)
         return;
     bool changed = false;
     for (const TouchContact &contact : frame) {
-        if (contact.id < 0 || contact.id >= MaxContacts)
-            continue;
-        bool &down = m_down[size_t(contact.id)];
-        const bool valid = contact.phase == TouchContact::Down ? !down : down;
-        if (!valid)
+        if (!m_contacts.accepts(contact))
             continue;
         emitEvent(EV_ABS, ABS_MT_SLOT, contact.id);
         if (contact.phase == TouchContact::Up) {
             emitEvent(EV_ABS, ABS_MT_TRACKING_ID, -1);
-            down = false;
+            m_contacts.setDown(contact.id, false);
         } else {
             if (contact.phase == TouchContact::Down) {
                 emitEvent(EV_ABS, ABS_MT_TRACKING_ID, m_nextTrackingId++ & 0xffff);
                 emitEvent(EV_ABS, ABS_MT_TOUCH_MAJOR, qMax(contact.area.width(), contact.area.height()));
                 emitEvent(EV_ABS, ABS_MT_PRESSURE, Pressure);
                 emitEvent(EV_ABS, ABS_MT_ORIENTATION, Orientation);
-                down = true;
+                m_contacts.setDown(contact.id, true);
             }
             emitEvent(EV_ABS, ABS_MT_POSITION_X, contact.position.x());
             emitEvent(EV_ABS, ABS_MT_POSITION_Y, contact.position.y());
@@ -123,14 +118,5 @@ void UinputTouchInjector::inject(const QVector<TouchContact> &frame)
 
 void UinputTouchInjector::releaseAll()
 {
-    QVector<TouchContact> lift;
-    for (int id = 0; id < MaxContacts; ++id) {
-        if (m_down[size_t(id)]) {
-            TouchContact c;
-            c.id = id;
-            c.phase = TouchContact::Up;
-            lift.append(c);
-        }
-    }
-    inject(lift);
+    inject(m_contacts.lifts());
 }

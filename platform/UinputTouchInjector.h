@@ -1,8 +1,7 @@
 #pragma once
 
+#include "TouchContactFilter.h"
 #include "TouchInjector.h"
-
-#include <array>
 
 // A virtual multitouch screen (protocol B, one slot per contact) created
 // through /dev/uinput, its axes spanning the root window.
@@ -26,5 +25,5 @@ private:
 
     int m_fd = -1;
     int m_nextTrackingId = 1;
-    std::array<bool, MaxContacts> m_down{};
+    TouchContactFilter m_contacts;
 };
