@@ -3,6 +3,7 @@
 // first one after start-up held back, and a prompt stop, also while large
 // pictures are being decoded: the stop leaves a decode behind.
 #include "BackgroundDecode.h"
+#include "ColourDistance.h"
 #include "CommandPacket.h"
 #include "ImageLoader.h"
 #include "ReceiverSimulator.h"
@@ -35,11 +36,6 @@ QRgb centre(const QImage &image)
     return image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2) & 0xffffff;
 }
 
-bool near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) < 16 && qAbs(qGreen(a) - qGreen(b)) < 16 && qAbs(qBlue(a) - qBlue(b)) < 16;
-}
-
 } // namespace
 
 class TestImageLoader : public QObject
@@ -66,7 +62,7 @@ private slots:
         int sentAt = 1;
         for (const QImage &image : qAsConst(pictures.list)) {
             QCOMPARE(image.size(), QSize(160, 120));
-            while (sentAt < sent.size() && !near(centre(image), sent.at(sentAt).value("colour").toInt()))
+            while (sentAt < sent.size() && !coloursNear(centre(image), QRgb(sent.at(sentAt).value("colour").toInt()), 15))
                 ++sentAt;
             QVERIFY2(sentAt < sent.size(), qPrintable(QString::number(centre(image), 16)));
             if (&image == &pictures.list.first())

@@ -162,3 +162,11 @@ QByteArray ReceiverSimulator::raw(const QJsonObject &record)
 {
     return QByteArray::fromHex(record.value(QLatin1String("raw")).toString().toLatin1());
 }
+
+QString ReceiverSimulator::samplePoints(const QList<QPoint> &points)
+{
+    QStringList parts;
+    for (const QPoint &p : points)
+        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return parts.join(QLatin1Char(';'));
+}

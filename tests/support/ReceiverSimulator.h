@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <QJsonObject>
+#include <QPoint>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -58,6 +59,9 @@ public:
     // Helpers for one request record.
     static QList<QPair<QString, QString>> headers(const QJsonObject &request);
     static QByteArray raw(const QJsonObject &record);
+    // The value of --sample-points: where in each decoded picture the
+    // simulator reports the colour.
+    static QString samplePoints(const QList<QPoint> &points);
 
 private:
     QString m_bindAddress;

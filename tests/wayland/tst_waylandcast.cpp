@@ -7,6 +7,7 @@
 // desktop's window picker, the receiver's input reaches a native window, the
 // extended screen is a virtual monitor the compositor shows, and Xwayland's
 // black root is refused instead of cast.
+#include "ColourDistance.h"
 #include "ColourWindow.h"
 #include "DebugOutputDestination.h"
 #include "EngineCaster.h"
@@ -52,20 +53,6 @@ QList<QPoint> samplePoints()
     return points;
 }
 
-QString pointsArgument()
-{
-    QStringList parts;
-    for (const QPoint &p : samplePoints())
-        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return parts.join(QLatin1Char(';'));
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) <= Tolerance && qAbs(qGreen(a) - qGreen(b)) <= Tolerance
-        && qAbs(qBlue(a) - qBlue(b)) <= Tolerance;
-}
-
 } // namespace
 
 class TestWaylandCast : public QObject
@@ -106,7 +93,7 @@ void TestWaylandCast::initTestCase()
     // The casts without input take the screen cast alone, whose approval
     // the portal remembers; receiverInputReachesANativeWindow turns it on.
     setTouchEnable(0);
-    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), pointsArgument()}),
+    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), ReceiverSimulator::samplePoints(samplePoints())}),
              qPrintable(m_receiver.output()));
     QVERIFY(getScreenCastRestoreToken().isEmpty());
 }
@@ -129,7 +116,7 @@ bool TestWaylandCast::receiverShowsScreen(QString *why)
         for (int i = 0; i < points.size(); ++i) {
             const QRgb received = colours.at(i).toString().toUInt(nullptr, 16);
             const QRgb shown = screen.pixel(points[i]);
-            if (!near(received, shown)) {
+            if (!coloursNear(received, shown, Tolerance)) {
                 *why = QStringLiteral("at %1,%2 the receiver has %3, the screen %4")
                            .arg(points[i].x()).arg(points[i].y()).arg(received & 0xffffff, 6, 16, QLatin1Char('0'))
                            .arg(shown & 0xffffff, 6, 16, QLatin1Char('0'));
@@ -401,7 +388,7 @@ void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
             const QList<QPoint> points = samplePoints();
             for (int i = 0; i < points.size(); ++i) {
                 const QRgb received = colours.at(i).toString().toUInt(nullptr, 16);
-                if (!near(received, ColourWindow::colourAt(points[i], Screen).rgb())) {
+                if (!coloursNear(received, ColourWindow::colourAt(points[i], Screen).rgb(), Tolerance)) {
                     why = QStringLiteral("at %1,%2 the receiver has %3").arg(points[i].x()).arg(points[i].y())
                               .arg(received & 0xffffff, 6, 16, QLatin1Char('0'));
                     return false;

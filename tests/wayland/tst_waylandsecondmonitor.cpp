@@ -3,6 +3,7 @@
 // flag): no virtual monitor is plugged in, and the cast is of that monitor,
 // chosen in the portal's dialog, at its own size; the screen's remembered
 // approval is left as it was.
+#include "ColourDistance.h"
 #include "ColourWindow.h"
 #include "EngineCaster.h"
 #include "ReceiverSimulator.h"
@@ -36,20 +37,6 @@ QList<QPoint> samplePoints()
     return points;
 }
 
-QString pointsArgument()
-{
-    QStringList parts;
-    for (const QPoint &p : samplePoints())
-        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return parts.join(QLatin1Char(';'));
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) <= Tolerance && qAbs(qGreen(a) - qGreen(b)) <= Tolerance
-        && qAbs(qBlue(a) - qBlue(b)) <= Tolerance;
-}
-
 } // namespace
 
 class TestWaylandSecondMonitor : public QObject
@@ -77,7 +64,7 @@ void TestWaylandSecondMonitor::initTestCase()
     QVERIFY2(m_user.start(&why), qPrintable(why));
     QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
     setTouchEnable(0);
-    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), pointsArgument()}),
+    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), ReceiverSimulator::samplePoints(samplePoints())}),
              qPrintable(m_receiver.output()));
 }
 
@@ -120,7 +107,7 @@ bool TestWaylandSecondMonitor::receiverShowsSecondMonitor(QString *why) const
     const QList<QPoint> points = samplePoints();
     for (int i = 0; i < points.size(); ++i) {
         const QRgb received = colours.at(i).toString().toUInt(nullptr, 16);
-        if (!near(received, ColourWindow::colourAt(points[i], Second.size()).rgb())) {
+        if (!coloursNear(received, ColourWindow::colourAt(points[i], Second.size()).rgb(), Tolerance)) {
             *why = QStringLiteral("at %1,%2 the receiver has %3").arg(points[i].x()).arg(points[i].y())
                        .arg(received & 0xffffff, 6, 16, QLatin1Char('0'));
             return false;

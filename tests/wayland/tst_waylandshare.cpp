@@ -193,12 +193,9 @@ void TestWaylandShare::initTestCase()
     QVERIFY(m_user.mutter().movePointer(QPointF(100, 100)));
     // A screen cast alone, whose approval the portal remembers.
     setTouchEnable(0);
-    const QString points = QStringLiteral("%1,%2;%3,%4")
-                               .arg(BandPoint.x())
-                               .arg(BandPoint.y())
-                               .arg(QuadrantPoint.x())
-                               .arg(QuadrantPoint.y());
-    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), points}), qPrintable(m_receiver.output()));
+    QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"),
+                               ReceiverSimulator::samplePoints({BandPoint, QuadrantPoint})}),
+             qPrintable(m_receiver.output()));
 }
 
 void TestWaylandShare::cleanupTestCase()

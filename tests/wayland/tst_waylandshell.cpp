@@ -72,14 +72,6 @@ bool windowIsShown(const QImage &screen, const QSize &size)
     return count >= size.width() * size.height();
 }
 
-QString pointsArgument(const QList<QPoint> &points)
-{
-    QStringList parts;
-    for (const QPoint &p : points)
-        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return parts.join(QLatin1Char(';'));
-}
-
 // Whether the receiver's newest picture is the window at that size.
 bool showsWindow(const ReceiverSimulator &receiver, const QSize &size, QString *why)
 {
@@ -188,7 +180,7 @@ void TestWaylandShell::pickedWindowFollowsItsSize()
              "the window does not show");
     // Beside the fixture's receiver, one that samples the window's colour.
     ReceiverSimulator receiver(QStringLiteral("127.0.93.1"));
-    QVERIFY2(receiver.start({QStringLiteral("--sample-points"), pointsArgument(WindowPoints)}),
+    QVERIFY2(receiver.start({QStringLiteral("--sample-points"), ReceiverSimulator::samplePoints(WindowPoints)}),
              qPrintable(receiver.output()));
     EngineCaster cast(receiver.bindAddress());
     cast.param.hwnd = PortalPickedWindow;
