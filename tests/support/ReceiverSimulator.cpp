@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cmath>
+
 ReceiverSimulator::ReceiverSimulator(const QString &bindAddress)
     : m_bindAddress(bindAddress)
 {
@@ -112,6 +114,22 @@ QList<QJsonObject> ReceiverSimulator::picturesAfter(double monotonicMs) const
     QList<QJsonObject> out;
     for (const QJsonObject &p : records(QStringLiteral("video"), QStringLiteral("packet"))) {
         if (p.value(QLatin1String("frames")).toInt() > 0 && p.value(QLatin1String("arrival")).toDouble() > monotonicMs)
+            out.append(p);
+    }
+    return out;
+}
+
+QList<QJsonObject> ReceiverSimulator::picturesSentAfter(double monotonicMs) const
+{
+    // The header's milliseconds are folded to 32 bits.
+    constexpr double Fold = 4294967296.0;
+    const double folded = std::fmod(monotonicMs, Fold);
+    QList<QJsonObject> out;
+    for (const QJsonObject &p : records(QStringLiteral("video"), QStringLiteral("packet"))) {
+        double since = p.value(QLatin1String("ts")).toDouble() - folded;
+        if (since < -Fold / 2)
+            since += Fold;
+        if (p.value(QLatin1String("frames")).toInt() > 0 && since > 0)
             out.append(p);
     }
     return out;

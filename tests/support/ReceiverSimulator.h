@@ -49,6 +49,10 @@ public:
     // The "video" packets it decoded a picture from that arrived after
     // monotonicMs (the clock of EventRecorder::monotonicNowMs).
     QList<QJsonObject> picturesAfter(double monotonicMs) const;
+    // Those the client sent after monotonicMs, by the send time its packet
+    // header carries: what a busy machine delays on its way to the
+    // simulator does not count.
+    QList<QJsonObject> picturesSentAfter(double monotonicMs) const;
 
     // Waits, running the event loop, until condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs);

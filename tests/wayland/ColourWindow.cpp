@@ -1,6 +1,9 @@
 #include "ColourWindow.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 
 const QColor ColourWindow::Colours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
                                          QColor(250, 200, 40)};
@@ -22,6 +25,25 @@ void ColourWindow::setAnimated(bool animated)
         m_ticks.stop();
         update();
     }
+}
+
+bool ColourWindow::waitRepainting(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer nudge;
+    nudge.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        if (nudge.elapsed() > 1000) {
+            update();
+            nudge.restart();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 QColor ColourWindow::colourAt(const QPoint &p, const QSize &screen)

@@ -4,6 +4,8 @@
 #include <QRasterWindow>
 #include <QTimer>
 
+#include <functional>
+
 // A full-screen Wayland window of four known colours, one a quadrant; while
 // animated a band across the middle changes colour every frame, so the
 // compositor has something new to send.
@@ -16,6 +18,11 @@ public:
 
     ColourWindow();
     void setAnimated(bool animated);
+    // Waits up to timeoutMs for done(), running events, and repaints the
+    // window every second meanwhile: mutter 43 drops a picture it finds no
+    // free buffer for (a consumer late on a busy machine) and sends none on
+    // a still screen until it changes.
+    bool waitRepainting(const std::function<bool()> &done, int timeoutMs);
     // The colour the screen shows at p, the band aside.
     static QColor colourAt(const QPoint &p, const QSize &screen);
     // Quadrant centres of a screen of that size.

@@ -100,8 +100,19 @@ bool MutterSession::callRemote(const QString &method, const QVariantList &argume
 
 bool MutterSession::movePointer(const QPointF &at)
 {
+    m_pointer = at;
     return callRemote(QStringLiteral("NotifyPointerMotionAbsolute"),
                       {m_stream, at.x(), at.y()});
+}
+
+bool MutterSession::nudge()
+{
+    if (!m_pointer)
+        return false;
+    const QPointF at = *m_pointer;
+    const QPointF beside = at + QPointF(at.x() >= 1 ? -1 : 1, 0);
+    return callRemote(QStringLiteral("NotifyPointerMotionAbsolute"), {m_stream, beside.x(), beside.y()})
+        && callRemote(QStringLiteral("NotifyPointerMotionAbsolute"), {m_stream, at.x(), at.y()});
 }
 
 bool MutterSession::tapKey(quint32 keycode)

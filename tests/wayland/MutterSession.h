@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <optional>
+
 // The compositor's own remote desktop session with a screen cast of its
 // monitor (org.gnome.Mutter.RemoteDesktop and .ScreenCast, no dialog):
 // its stream shows the test what the screen really holds, and its pointer
@@ -22,6 +24,12 @@ public:
 
     // Screen coordinates of the monitor.
     bool movePointer(const QPointF &at);
+    // Moves the pointer a pixel and back to where this session last put
+    // it (nothing before the first move): the compositor paints the screen again and its streams send a
+    // picture of what it shows, which mutter 43 does not do for a picture
+    // it dropped (no free buffer in a stream whose consumer is late) until
+    // the screen changes.
+    bool nudge();
     // Moves there, presses the left button and lets go about 100 ms later:
     // a press and release in the same instant does not select a list row.
     bool click(const QPointF &at);
@@ -38,4 +46,5 @@ private:
     QString m_castSession;
     QString m_stream;
     quint32 m_node = 0;
+    std::optional<QPointF> m_pointer;
 };

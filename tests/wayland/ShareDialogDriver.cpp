@@ -36,10 +36,13 @@ std::optional<ShareDialog> ShareDialogDriver::waitForDialog(bool shareEnabled, i
 {
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer nudge;
+    nudge.start();
     while (clock.elapsed() < timeoutMs) {
         const std::optional<ShareDialog> dialog = findShareDialog(screen());
         if (dialog && dialog->shareEnabled == shareEnabled)
             return dialog;
+        nudgeEverySecond(&nudge);
     }
     return std::nullopt;
 }
@@ -165,9 +168,12 @@ bool ShareDialogDriver::waitForNoDialog()
 {
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer nudge;
+    nudge.start();
     while (clock.elapsed() < AppearMs) {
         if (!findShareDialog(screen()))
             return true;
+        nudgeEverySecond(&nudge);
     }
     return false;
 }
@@ -186,6 +192,17 @@ bool ShareDialogDriver::cancelDialogs()
         clicked.start();
         while (clicked.elapsed() < 1000 && findShareDialog(screen())) {
         }
+        m_mutter.nudge();
     }
     return false;
+}
+
+// A dialog that came or went while the truth's stream was late may not
+// show in it until the screen changes again.
+void ShareDialogDriver::nudgeEverySecond(QElapsedTimer *since)
+{
+    if (since->elapsed() < 1000)
+        return;
+    m_mutter.nudge();
+    since->restart();
 }

@@ -4,6 +4,7 @@
 #include "MutterSession.h"
 #include "PipeWireGrabber.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 
@@ -58,6 +59,8 @@ public:
     PipeWireGrabber &truth() { return *m_truth; }
 
 private:
+    void nudgeEverySecond(QElapsedTimer *since);
+
     MutterSession m_mutter;
     std::unique_ptr<PipeWireGrabber> m_truth;
 };

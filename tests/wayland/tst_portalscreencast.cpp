@@ -113,26 +113,19 @@ bool TestPortalScreenCast::waitForPicture(PipeWireGrabber &grabber, const std::f
     int pictures = 0;
     PipeWireGrabber::Status status = PipeWireGrabber::Status::Timeout;
     QImage picture;
-    // mutter 43 drops a picture it finds no free buffer for (the consumer's
-    // thread late on a busy machine) and sends none on a still screen until
-    // it changes: a repaint now and then brings one of what it shows.
-    QElapsedTimer nudge;
-    nudge.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (nudge.elapsed() > 1000) {
-            m_window.update();
-            nudge.restart();
-        }
-        QCoreApplication::processEvents();
-        status = grabber.grab();
-        if (status == PipeWireGrabber::Status::Ended || status == PipeWireGrabber::Status::Error)
-            break;
-        if (status == PipeWireGrabber::Status::Ok)
-            ++pictures;
-        picture = ShareDialogDriver::pictureOf(grabber);
-        if (good(picture))
-            return true;
-    }
+    const bool shown = m_window.waitRepainting(
+        [&] {
+            status = grabber.grab();
+            if (status == PipeWireGrabber::Status::Ended || status == PipeWireGrabber::Status::Error)
+                return true;
+            if (status == PipeWireGrabber::Status::Ok)
+                ++pictures;
+            picture = ShareDialogDriver::pictureOf(grabber);
+            return good(picture);
+        },
+        timeoutMs);
+    if (shown && status != PipeWireGrabber::Status::Ended && status != PipeWireGrabber::Status::Error)
+        return true;
     // Whether the stream stalled or the screen never showed it: what each
     // capture holds says which.
     const auto samples = [](const QImage &image) {

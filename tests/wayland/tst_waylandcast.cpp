@@ -131,23 +131,9 @@ bool TestWaylandCast::receiverShowsScreen(QString *why)
 
 bool TestWaylandCast::waitForReceiverToShowScreen(QString *why)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer nudge;
-    nudge.start();
-    while (clock.elapsed() < ShareDialogDriver::AppearMs) {
-        if (receiverShowsScreen(why))
-            return true;
-        // The last frames of a change may be left out of one stream but not
-        // the other (see extendedScreenIsTheVirtualMonitor): a repaint brings
-        // both to what the screen holds.
-        if (nudge.elapsed() > 1000) {
-            m_window.update();
-            nudge.restart();
-        }
-        QTest::qWait(100);
-    }
-    return false;
+    // The last frames of a change may be left out of one stream but not the
+    // other: the repaints bring both to what the screen holds.
+    return m_window.waitRepainting([&] { return receiverShowsScreen(why); }, ShareDialogDriver::AppearMs);
 }
 
 bool TestWaylandCast::waitForReceiverPointerAt(const QPoint &p)
@@ -370,17 +356,8 @@ void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
     // No dialog: nothing to click.
     QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, 15000));
     QString why;
-    // mutter 43 may leave the last frames of a window's appearing out of a
-    // stream (on a busy machine it finds no free buffer and drops them): a
-    // repaint now and then brings a picture of what the screen holds.
-    QElapsedTimer nudge;
-    nudge.start();
-    const bool shown = ReceiverSimulator::waitUntil(
+    const bool shown = window->waitRepainting(
         [&] {
-            if (nudge.elapsed() > 1000) {
-                window->update();
-                nudge.restart();
-            }
             const QList<QJsonObject> packets = m_receiver.records(QStringLiteral("video"), QStringLiteral("packet"));
             if (packets.isEmpty() || packets.last().value(QStringLiteral("frames")).toInt() <= 0)
                 return false;

@@ -137,19 +137,8 @@ void TestWaylandSecondMonitor::extendedScreenIsTheSecondMonitor()
     QVERIFY(!VirtualMonitorStream::instance().isPluggedIn());
 
     QString why;
-    // mutter 43 may leave the last frames of a window's appearing out of a
-    // stream: a repaint now and then brings a picture of what it shows.
-    QElapsedTimer nudge;
-    nudge.start();
-    const bool shown = ReceiverSimulator::waitUntil(
-        [&] {
-            if (nudge.elapsed() > 1000) {
-                window->update();
-                nudge.restart();
-            }
-            return receiverShowsSecondMonitor(&why);
-        },
-        ShareDialogDriver::AppearMs);
+    const bool shown = window->waitRepainting([&] { return receiverShowsSecondMonitor(&why); },
+                                              ShareDialogDriver::AppearMs);
     QVERIFY2(shown, qPrintable(why));
     QVERIFY(cast.timedStop() < StopMs);
     QVERIFY(!cast.events.codes().contains(STREAM_CAPTURE_FAILED));

@@ -359,6 +359,7 @@ void TestWaylandShare::desktopEndingTheShareEndsTheCast()
     QFETCH(QString, fault);
     QFETCH(bool, withInput);
     EngineCaster cast(m_receiver.bindAddress());
+    const double started = EventRecorder::monotonicNowMs();
     QString why;
     QVERIFY2(startCast(cast, &why, withInput), qPrintable(why));
 
@@ -398,7 +399,9 @@ void TestWaylandShare::desktopEndingTheShareEndsTheCast()
 
     // The window still changes, so a cast still going would send pictures.
     QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesAfter(ended.monotonicMs).size(), 0);
+    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
+    // The send times are on the test's clock: the cast's own pictures count.
+    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
     QVERIFY(m_receiver.waitForRequests(QStringLiteral("TEARDOWN"), teardowns + 1));
     QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_CAPTURE_FAILED}));
@@ -468,7 +471,9 @@ void TestWaylandShare::monitorChangeEndsTheCast()
     qInfo() << "capture failure event" << ms << "ms after the monitor turned";
     QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
     QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesAfter(ended.monotonicMs).size(), 0);
+    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
+    // The send times are on the test's clock: the cast's own pictures count.
+    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
     QVERIFY(cast.timedStop() < StopMs);
     m_window.setAnimated(false);
     QVERIFY(applyTransform(0));

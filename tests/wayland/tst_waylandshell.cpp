@@ -240,7 +240,9 @@ void TestWaylandShell::indicatorPressEndsTheCast()
     qInfo() << "capture failure event" << ms << "ms after the press";
     QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
     QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesAfter(ended.monotonicMs).size(), 0);
+    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
+    // The send times are on the test's clock: the cast's own pictures count.
+    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
     QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_CAPTURE_FAILED}));
 }
