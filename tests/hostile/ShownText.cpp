@@ -79,8 +79,29 @@ QString ShownText::primarySelection(int waitMs)
 {
     const xcb_atom_t property = internAtom("CASTWELL_SHOWN_TEXT");
     const xcb_atom_t utf8 = internAtom("UTF8_STRING");
-    xcb_convert_selection(m_c, m_window, XCB_ATOM_PRIMARY, utf8, property, XCB_CURRENT_TIME);
-    xcb_flush(m_c);
+    QElapsedTimer waiting;
+    waiting.start();
+    // A client still on its way to the select-all has no selection yet:
+    // asked again until it has one or the time is up.
+    bool answered = false;
+    while (waiting.elapsed() < waitMs) {
+        xcb_convert_selection(m_c, m_window, XCB_ATOM_PRIMARY, utf8, property, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        const std::optional<QString> text = selectionAnswer(property, waitMs - waiting.elapsed());
+        if (!text)
+            break;
+        answered = true;
+        if (!text->isEmpty())
+            return *text;
+        QThread::msleep(50);
+    }
+    return answered ? QStringLiteral("") : QString();
+}
+
+// The selection's owner's answer to the last request: empty for no
+// selection, nothing when none came within waitMs.
+std::optional<QString> ShownText::selectionAnswer(xcb_atom_t property, qint64 waitMs)
+{
     QElapsedTimer waiting;
     waiting.start();
     while (waiting.elapsed() < waitMs) {
@@ -103,7 +124,7 @@ QString ShownText::primarySelection(int waitMs)
         return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(p.get())),
                                  xcb_get_property_value_length(p.get()));
     }
-    return QString();
+    return std::nullopt;
 }
 
 int ShownText::redPixels(xcb_window_t window)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <xcb/xcb.h>
 
 // What a window shows, read from outside as a user would: Ctrl+A selects the
@@ -20,8 +22,9 @@ public:
 
     // Ctrl+A, to whatever has the keyboard focus.
     void selectAll();
-    // The PRIMARY selection as UTF-8 text; null when its owner has not
-    // answered within waitMs (a GUI thread that is held answers nothing).
+    // The PRIMARY selection as UTF-8 text, once there is one; empty when
+    // there is none within waitMs, null when its owner has not answered
+    // within it (a GUI thread that is held answers nothing).
     QString primarySelection(int waitMs);
     // Pixels of the window that are red, as a picture the text names would
     // be painted; -1 when the window cannot be read.
@@ -30,6 +33,7 @@ public:
 private:
     xcb_atom_t internAtom(const char *name);
     xcb_keycode_t keycodeOf(quint32 keysym);
+    std::optional<QString> selectionAnswer(xcb_atom_t property, qint64 waitMs);
 
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen = nullptr;
