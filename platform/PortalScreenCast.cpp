@@ -252,6 +252,31 @@ PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices
     m_remoteDesktop = devices != 0;
     m_devices = 0;
 
+    Result result = checkOffer(source, &devices, stop);
+    if (result != Result::Started)
+        return result;
+    // The session's kind is that of the interface that creates it; the
+    // screen cast's calls then work on a remote desktop session too.
+    const QString sessionInterface = m_remoteDesktop ? RemoteDesktopInterface : ScreenCastInterface;
+    result = createSession(sessionInterface, stop);
+    if (result != Result::Started)
+        return result;
+    const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
+    if (m_remoteDesktop) {
+        result = selectDevices(session, devices, restoreToken, stop);
+        if (result != Result::Started)
+            return result;
+    }
+    result = selectSources(session, source, restoreToken, stop);
+    if (result != Result::Started)
+        return result;
+    return startSession(sessionInterface, session, stop, startTimeoutMs);
+}
+
+// Whether the portal offers the source and, for a remote desktop, any of
+// the devices asked for (*devices keeps those it offers).
+PortalScreenCast::Result PortalScreenCast::checkOffer(Source source, uint *devices, const StopCheck &stop)
+{
     if (!m_bus->isConnected()) {
         m_error = QStringLiteral("no session bus");
         return Result::Unavailable;
@@ -263,27 +288,28 @@ PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices
         m_error = QStringLiteral("the portal offers no such source");
         return Result::Unavailable;
     }
-    if (m_remoteDesktop) {
-        QVariantMap properties;
-        result = readProperties(RemoteDesktopInterface, stop, &properties);
-        if (result != Result::Started)
-            return result;
-        m_remoteVersion = properties.value(QStringLiteral("version")).toUInt();
-        m_deviceTypes = properties.value(QStringLiteral("AvailableDeviceTypes")).toUInt();
-        if (m_remoteVersion == 0) {
-            m_error = QStringLiteral("the portal has no remote desktop");
-            return Result::Unavailable;
-        }
-        devices &= m_deviceTypes;
-        if (devices == 0) {
-            m_error = QStringLiteral("the portal offers none of the input devices");
-            return Result::Unavailable;
-        }
+    if (!m_remoteDesktop)
+        return Result::Started;
+    QVariantMap properties;
+    result = readProperties(RemoteDesktopInterface, stop, &properties);
+    if (result != Result::Started)
+        return result;
+    m_remoteVersion = properties.value(QStringLiteral("version")).toUInt();
+    m_deviceTypes = properties.value(QStringLiteral("AvailableDeviceTypes")).toUInt();
+    if (m_remoteVersion == 0) {
+        m_error = QStringLiteral("the portal has no remote desktop");
+        return Result::Unavailable;
     }
-    // The session's kind is that of the interface that creates it; the
-    // screen cast's calls then work on a remote desktop session too.
-    const QString sessionInterface = m_remoteDesktop ? RemoteDesktopInterface : ScreenCastInterface;
+    *devices &= m_deviceTypes;
+    if (*devices == 0) {
+        m_error = QStringLiteral("the portal offers none of the input devices");
+        return Result::Unavailable;
+    }
+    return Result::Started;
+}
 
+PortalScreenCast::Result PortalScreenCast::createSession(const QString &sessionInterface, const StopCheck &stop)
+{
     QVariantMap results;
     const QString sessionToken = PortalRequest::newToken();
     QVariantMap sessionOptions;
@@ -291,8 +317,8 @@ PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices
     m_session = SessionPrefix + PortalRequest::senderElement(*m_bus) + QLatin1Char('/') + sessionToken;
     // Before the session exists, so that no notice of its end is missed.
     m_watch = std::make_unique<PortalSessionWatch>(*m_bus, PortalRequest::Service, m_session);
-    result = request(sessionInterface, QStringLiteral("CreateSession"), {}, sessionOptions, stop, CallTimeoutMs,
-                     &results);
+    const Result result = request(sessionInterface, QStringLiteral("CreateSession"), {}, sessionOptions, stop,
+                                  CallTimeoutMs, &results);
     if (result != Result::Started)
         return result;
     m_sessionOpen = true;
@@ -301,22 +327,27 @@ PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices
         m_session = handle;
         m_watch = std::make_unique<PortalSessionWatch>(*m_bus, PortalRequest::Service, m_session);
     }
-    const QVariant session = QVariant::fromValue(QDBusObjectPath(m_session));
+    return Result::Started;
+}
 
-    if (m_remoteDesktop) {
-        QVariantMap selectDevices;
-        selectDevices.insert(QStringLiteral("types"), devices);
-        if (m_remoteVersion >= RemotePersistVersion) {
-            selectDevices.insert(QStringLiteral("persist_mode"), PersistPermanent);
-            if (!restoreToken.isEmpty())
-                selectDevices.insert(QStringLiteral("restore_token"), restoreToken);
-        }
-        result = request(RemoteDesktopInterface, QStringLiteral("SelectDevices"), {session}, selectDevices, stop,
-                         CallTimeoutMs, &results);
-        if (result != Result::Started)
-            return result;
+PortalScreenCast::Result PortalScreenCast::selectDevices(const QVariant &session, uint devices,
+                                                         const QString &restoreToken, const StopCheck &stop)
+{
+    QVariantMap selectDevices;
+    selectDevices.insert(QStringLiteral("types"), devices);
+    if (m_remoteVersion >= RemotePersistVersion) {
+        selectDevices.insert(QStringLiteral("persist_mode"), PersistPermanent);
+        if (!restoreToken.isEmpty())
+            selectDevices.insert(QStringLiteral("restore_token"), restoreToken);
     }
+    QVariantMap results;
+    return request(RemoteDesktopInterface, QStringLiteral("SelectDevices"), {session}, selectDevices, stop,
+                   CallTimeoutMs, &results);
+}
 
+PortalScreenCast::Result PortalScreenCast::selectSources(const QVariant &session, Source source,
+                                                         const QString &restoreToken, const StopCheck &stop)
+{
     QVariantMap select;
     select.insert(QStringLiteral("types"), uint(source));
     select.insert(QStringLiteral("multiple"), false);
@@ -335,13 +366,18 @@ PortalScreenCast::Result PortalScreenCast::beginOnce(Source source, uint devices
         if (!restoreToken.isEmpty())
             select.insert(QStringLiteral("restore_token"), restoreToken);
     }
-    result = request(ScreenCastInterface, QStringLiteral("SelectSources"), {session}, select, stop, CallTimeoutMs,
-                     &results);
-    if (result != Result::Started)
-        return result;
+    QVariantMap results;
+    return request(ScreenCastInterface, QStringLiteral("SelectSources"), {session}, select, stop, CallTimeoutMs,
+                   &results);
+}
 
-    result = request(sessionInterface, QStringLiteral("Start"), {session, QString()}, {}, stop, startTimeoutMs,
-                     &results);
+// Start asks the user (the dialog), hence its own time-out.
+PortalScreenCast::Result PortalScreenCast::startSession(const QString &sessionInterface, const QVariant &session,
+                                                        const StopCheck &stop, int startTimeoutMs)
+{
+    QVariantMap results;
+    const Result result = request(sessionInterface, QStringLiteral("Start"), {session, QString()}, {}, stop,
+                                  startTimeoutMs, &results);
     const char *const kind = m_remoteDesktop ? "Remote desktop portal:" : "Screen cast portal:";
     if (result != Result::Started) {
         QLOG_INFO() << kind << "not started," << m_error;

@@ -135,6 +135,13 @@ private:
     Result begin(Source source, uint devices, const QString &restoreToken, const StopCheck &stop, int startTimeoutMs);
     Result beginOnce(Source source, uint devices, const QString &restoreToken, const StopCheck &stop,
                      int startTimeoutMs);
+    // The portal's steps, in their order; each Started or why not in m_error.
+    Result checkOffer(Source source, uint *devices, const StopCheck &stop);
+    Result createSession(const QString &sessionInterface, const StopCheck &stop);
+    Result selectDevices(const QVariant &session, uint devices, const QString &restoreToken, const StopCheck &stop);
+    Result selectSources(const QVariant &session, Source source, const QString &restoreToken, const StopCheck &stop);
+    Result startSession(const QString &sessionInterface, const QVariant &session, const StopCheck &stop,
+                        int startTimeoutMs);
     Result request(const QString &interface, const QString &method, const QVariantList &arguments,
                    QVariantMap options, const StopCheck &stop, int timeoutMs, QVariantMap *results);
     bool readStreams(const QVariantMap &results);
