@@ -1,12 +1,13 @@
 #include "VirtualMonitor.h"
 
+#include "CaptureFailureText.h"
 #include "DisplayDriver.h"
 #include "DisplaySession.h"
 #include "DisplayTopology.h"
 #include "Edid.h"
+#include "KSWindowsSDK.h"
 #include "QsLog.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -126,11 +127,5 @@ int virtualMonitorPlugOut()
 
 QString takeVirtualMonitorMessage()
 {
-    return messagePending.exchange(false) ? noVirtualMonitorText() : QString();
-}
-
-QString noVirtualMonitorText()
-{
-    return QCoreApplication::translate("VirtualMonitor",
-                                       "This desktop cannot add a virtual monitor: the extended screen is not available.");
+    return messagePending.exchange(false) ? captureFailureText(CAPTURE_NO_VIRTUAL_MONITOR) : QString();
 }

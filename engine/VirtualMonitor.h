@@ -19,10 +19,9 @@ extern "C++" KSENGINE_EXPORT int virtualMonitorPlugOut();
 // another monitor (an X screen that cannot grow, a Wayland desktop that can
 // add none), once; empty otherwise. The plug-in itself shows nothing, as it
 // may run on any thread: the GUI thread shows it (showVirtualMonitorMessage).
+// It is the capture failure's text (captureFailureText) that a cast of an
+// extended screen that does not exist ends with.
 extern "C++" KSENGINE_EXPORT QString takeVirtualMonitorMessage();
-// That text, translated: also what a cast of an extended screen that does
-// not exist ends with.
-extern "C++" KSENGINE_EXPORT QString noVirtualMonitorText();
 
 // The work of the functions above over the given backends; the plug-in waits
 // up to waitMs for the new monitor to show up.

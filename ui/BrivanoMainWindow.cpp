@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "ApplistWidgetV2.h"
+#include "CaptureFailureText.h"
 #include "CompositorWatch.h"
 #include "DesktopWindows.h"
 #include "DialogPlacement.h"
@@ -499,27 +500,6 @@ void BrivanoMainWindow::onStreamEvent(int event, void *info)
     }
     default:
         break;
-    }
-}
-
-QString BrivanoMainWindow::captureFailureText(int failure)
-{
-    switch (failure) {
-    case CAPTURE_NO_DISPLAY:
-        return tr("Cannot cast: the X display cannot be opened.");
-    case CAPTURE_BLACK_ONLY:
-        return tr("Cannot cast: this Wayland desktop is not visible through X11.");
-    case CAPTURE_NO_PORTAL:
-        return tr("Cannot cast: this desktop offers no screen sharing portal.");
-    case CAPTURE_REFUSED:
-        return tr("Screen sharing was declined, so nothing is cast.");
-    case CAPTURE_SHARE_ENDED:
-        return tr("The desktop ended the screen sharing, so the cast has stopped.");
-    case CAPTURE_NO_VIRTUAL_MONITOR:
-        // The words the extended choice itself showed.
-        return noVirtualMonitorText();
-    default:
-        return tr("Cannot cast: the desktop could not share the screen.");
     }
 }
 

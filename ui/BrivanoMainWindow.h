@@ -75,8 +75,6 @@ public:
     // onStreamEvent is to be queued; otherwise the pending call will act
     // on this newer request instead. A burst thus queues one start or stop.
     bool noteReceiverRequest(int event);
-    // What the user reads when the engine cannot capture the screen.
-    static QString captureFailureText(int failure);
     // What the user reads, once, when a cast with sound finds no AAC encoder.
     static QString noSoundText();
     // What the user reads, once, when a cast with sound finds no sound server.

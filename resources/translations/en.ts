@@ -71,30 +71,6 @@
 <context>
     <name>BrivanoMainWindow</name>
     <message>
-        <source>Cannot cast: the X display cannot be opened.</source>
-        <translation>Cannot cast: the X display cannot be opened.</translation>
-    </message>
-    <message>
-        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
-        <translation>Cannot cast: this Wayland desktop is not visible through X11.</translation>
-    </message>
-    <message>
-        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
-        <translation>Cannot cast: this desktop offers no screen sharing portal.</translation>
-    </message>
-    <message>
-        <source>Screen sharing was declined, so nothing is cast.</source>
-        <translation>Screen sharing was declined, so nothing is cast.</translation>
-    </message>
-    <message>
-        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
-        <translation>The desktop ended the screen sharing, so the cast has stopped.</translation>
-    </message>
-    <message>
-        <source>Cannot cast: the desktop could not share the screen.</source>
-        <translation>Cannot cast: the desktop could not share the screen.</translation>
-    </message>
-    <message>
         <source>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</source>
         <translation>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</translation>
     </message>
@@ -401,13 +377,6 @@ during the use process.</translation>
     </message>
 </context>
 <context>
-    <name>VirtualMonitor</name>
-    <message>
-        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
-        <translation>This desktop cannot add a virtual monitor: the extended screen is not available.</translation>
-    </message>
-</context>
-<context>
     <name>UpdateManager</name>
     <message>
         <source>Update</source>
@@ -418,6 +387,37 @@ during the use process.</translation>
 %1</source>
         <translation>The update was downloaded, but no package installer could be opened. Install it from:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureFailure</name>
+    <message>
+        <source>Cannot cast: the X display cannot be opened.</source>
+        <translation>Cannot cast: the X display cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
+        <translation>Cannot cast: this Wayland desktop is not visible through X11.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
+        <translation>Cannot cast: this desktop offers no screen sharing portal.</translation>
+    </message>
+    <message>
+        <source>Screen sharing was declined, so nothing is cast.</source>
+        <translation>Screen sharing was declined, so nothing is cast.</translation>
+    </message>
+    <message>
+        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
+        <translation>The desktop ended the screen sharing, so the cast has stopped.</translation>
+    </message>
+    <message>
+        <source>Cannot cast: the desktop could not share the screen.</source>
+        <translation>Cannot cast: the desktop could not share the screen.</translation>
+    </message>
+    <message>
+        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
+        <translation>This desktop cannot add a virtual monitor: the extended screen is not available.</translation>
     </message>
 </context>
 </TS>

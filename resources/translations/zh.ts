@@ -71,30 +71,6 @@
 <context>
     <name>BrivanoMainWindow</name>
     <message>
-        <source>Cannot cast: the X display cannot be opened.</source>
-        <translation>无法投屏：无法打开 X 显示。</translation>
-    </message>
-    <message>
-        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
-        <translation>无法投屏：通过 X11 看不到此 Wayland 桌面。</translation>
-    </message>
-    <message>
-        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
-        <translation>无法投屏：此桌面没有屏幕共享门户。</translation>
-    </message>
-    <message>
-        <source>Screen sharing was declined, so nothing is cast.</source>
-        <translation>屏幕共享已被拒绝，未投屏。</translation>
-    </message>
-    <message>
-        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
-        <translation>桌面已结束屏幕共享，投屏已停止。</translation>
-    </message>
-    <message>
-        <source>Cannot cast: the desktop could not share the screen.</source>
-        <translation>无法投屏：桌面无法共享屏幕。</translation>
-    </message>
-    <message>
         <source>No sound is cast: the AAC encoder is missing. Install the package %1 from Debian&apos;s non-free component to cast sound.</source>
         <translation>未投送声音：缺少 AAC 编码器。请从 Debian 的 non-free 组件安装软件包 %1 以投送声音。</translation>
     </message>
@@ -401,13 +377,6 @@
     </message>
 </context>
 <context>
-    <name>VirtualMonitor</name>
-    <message>
-        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
-        <translation>此桌面无法添加虚拟显示器：扩展屏幕不可用。</translation>
-    </message>
-</context>
-<context>
     <name>UpdateManager</name>
     <message>
         <source>Update</source>
@@ -418,6 +387,37 @@
 %1</source>
         <translation>更新已下载，但无法打开软件包安装程序。请从这里自行安装：
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureFailure</name>
+    <message>
+        <source>Cannot cast: the X display cannot be opened.</source>
+        <translation>无法投屏：无法打开 X 显示。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this Wayland desktop is not visible through X11.</source>
+        <translation>无法投屏：通过 X11 看不到此 Wayland 桌面。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: this desktop offers no screen sharing portal.</source>
+        <translation>无法投屏：此桌面没有屏幕共享门户。</translation>
+    </message>
+    <message>
+        <source>Screen sharing was declined, so nothing is cast.</source>
+        <translation>屏幕共享已被拒绝，未投屏。</translation>
+    </message>
+    <message>
+        <source>The desktop ended the screen sharing, so the cast has stopped.</source>
+        <translation>桌面已结束屏幕共享，投屏已停止。</translation>
+    </message>
+    <message>
+        <source>Cannot cast: the desktop could not share the screen.</source>
+        <translation>无法投屏：桌面无法共享屏幕。</translation>
+    </message>
+    <message>
+        <source>This desktop cannot add a virtual monitor: the extended screen is not available.</source>
+        <translation>此桌面无法添加虚拟显示器：扩展屏幕不可用。</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 // style sheet and font: the whole text fits its label, and the box fits
 // the screen.
 #include "BrivanoMainWindow.h"
+#include "CaptureFailureText.h"
 #include "KSWindowsSDK.h"
 #include "StartupSteps.h"
 #include "messageBox.h"
@@ -63,7 +64,7 @@ private slots:
         QCoreApplication::installTranslator(&translator);
         const QString text = failure == NoSound           ? BrivanoMainWindow::noSoundText()
             : failure == NoSoundServer                    ? BrivanoMainWindow::noSoundServerText()
-                                                          : BrivanoMainWindow::captureFailureText(failure);
+                                                          : captureFailureText(failure);
         // The catalogue's own text, not the key shown as written.
         QVERIFY(text.contains(QChar(0x3002)) != catalogue.endsWith(QLatin1String("en.qm")));
 
