@@ -37,6 +37,8 @@ public:
 
     // How long the receiver's first input waits behind the session's warm-up.
     static constexpr int WarmUpMs = 300;
+    // For tests: the calls the queue refused because the desktop fell behind.
+    quint64 dropped() const { return m_calls.dropped(); }
 
     // evdev codes of linux/input-event-codes.h.
     static constexpr int BtnLeft = 272;

@@ -102,8 +102,11 @@ bool showsWindow(const ReceiverSimulator &receiver, const QSize &size, QString *
 }
 
 // mutter 43 may leave the last frames of a change out of a stream on a
-// busy machine: a repaint now and then brings a picture of the window.
-bool waitForWindow(const ReceiverSimulator &receiver, SolidWindow &window, const QSize &size, QString *why)
+// busy machine, and a Wayland client that waits for the compositor's frame
+// callback paints nothing meanwhile: a repaint and a pointer nudge now and
+// then bring a picture of the window.
+bool waitForWindow(const ReceiverSimulator &receiver, SolidWindow &window, MutterSession &mutter, const QSize &size,
+                   QString *why)
 {
     QElapsedTimer clock;
     clock.start();
@@ -114,6 +117,7 @@ bool waitForWindow(const ReceiverSimulator &receiver, SolidWindow &window, const
             return true;
         if (nudge.elapsed() > 1000) {
             window.repaint();
+            mutter.nudge();
             nudge.restart();
         }
         QTest::qWait(100);
@@ -188,10 +192,10 @@ void TestWaylandShell::pickedWindowFollowsItsSize()
     QString why;
     QVERIFY2(m_user.shareWindow(&why), qPrintable(why));
     QVERIFY(cast.events.waitFor(STREAM_CONNECTED, 1, ShareDialogDriver::AppearMs));
-    QVERIFY2(waitForWindow(receiver, *window, first, &why), qPrintable(why));
+    QVERIFY2(waitForWindow(receiver, *window, m_user.mutter(), first, &why), qPrintable(why));
 
     window->resize(second);
-    if (!waitForWindow(receiver, *window, second, &why)) {
+    if (!waitForWindow(receiver, *window, m_user.mutter(), second, &why)) {
         // Whether the window or the cast stayed behind.
         const bool resized = windowIsShown(m_user.screen(), second);
         QFAIL(qPrintable(why + (resized ? QStringLiteral("; the screen shows it resized")
