@@ -102,9 +102,8 @@ bool showsWindow(const ReceiverSimulator &receiver, const QSize &size, QString *
 }
 
 // mutter 43 may leave the last frames of a change out of a stream on a
-// busy machine, and a Wayland client that waits for the compositor's frame
-// callback paints nothing meanwhile: a repaint and a pointer nudge now and
-// then bring a picture of the window.
+// busy machine: a repaint and a pointer nudge now and then make it paint
+// again and bring a picture of the window.
 bool waitForWindow(const ReceiverSimulator &receiver, SolidWindow &window, MutterSession &mutter, const QSize &size,
                    QString *why)
 {
