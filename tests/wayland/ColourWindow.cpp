@@ -1,6 +1,8 @@
 #include "ColourWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
@@ -44,6 +46,50 @@ bool ColourWindow::waitRepainting(const std::function<bool()> &done, int timeout
         QThread::msleep(50);
     }
     return true;
+}
+
+namespace {
+
+// Waits up to timeoutMs for done(), running events.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<ColourWindow> ColourWindow::fullScreenOn(const QRect &monitor)
+{
+    // The compositor may first put a new full-screen window on the primary.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        QScreen *screen = nullptr;
+        waitFor(
+            [&] {
+                for (QScreen *s : QGuiApplication::screens()) {
+                    if (s->geometry() == monitor)
+                        screen = s;
+                }
+                return screen != nullptr;
+            },
+            5000);
+        if (!screen)
+            return nullptr;
+        auto window = std::make_unique<ColourWindow>();
+        window->setScreen(screen);
+        window->setGeometry(monitor);
+        window->showFullScreen();
+        if (waitFor([&] { return window->screen()->geometry() == monitor && window->isExposed(); }, 1000))
+            return window;
+    }
+    return nullptr;
 }
 
 QColor ColourWindow::colourAt(const QPoint &p, const QSize &screen)

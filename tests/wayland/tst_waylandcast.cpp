@@ -25,7 +25,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
-#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -327,28 +326,7 @@ void TestWaylandCast::extendedScreenIsTheVirtualMonitor()
     QCOMPARE(VirtualMonitorStream::instance().geometry(), extended);
     setExtendScreenEnable(1);
     QVERIFY(ReceiverSimulator::waitUntil([] { return hasMultipleMonitors(); }, 5000));
-    // The compositor may first put a new full-screen window on the primary.
-    std::unique_ptr<ColourWindow> window;
-    for (int attempt = 1; attempt <= 5 && !window; ++attempt) {
-        QScreen *screen = nullptr;
-        ReceiverSimulator::waitUntil(
-            [&] {
-                for (QScreen *s : QGuiApplication::screens()) {
-                    if (s->geometry() == extended)
-                        screen = s;
-                }
-                return screen != nullptr;
-            },
-            5000);
-        QVERIFY2(screen, "Qt sees no second screen");
-        window = std::make_unique<ColourWindow>();
-        window->setScreen(screen);
-        window->setGeometry(extended);
-        window->showFullScreen();
-        if (!ReceiverSimulator::waitUntil([&] { return window->screen()->geometry() == extended && window->isExposed(); },
-                                          1000))
-            window.reset();
-    }
+    std::unique_ptr<ColourWindow> window = ColourWindow::fullScreenOn(extended);
     QVERIFY2(window, "no window on the virtual monitor");
 
     EngineCaster cast(m_receiver.bindAddress());

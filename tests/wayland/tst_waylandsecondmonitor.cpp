@@ -15,7 +15,6 @@
 
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -51,7 +50,6 @@ private:
     // Whether the receiver's newest picture is the second monitor showing
     // the colour window.
     bool receiverShowsSecondMonitor(QString *why) const;
-    std::unique_ptr<ColourWindow> windowOnSecondMonitor();
 
     ShareDialogDriver m_user;
     ReceiverSimulator m_receiver;
@@ -66,28 +64,6 @@ void TestWaylandSecondMonitor::initTestCase()
     setTouchEnable(0);
     QVERIFY2(m_receiver.start({QStringLiteral("--sample-points"), ReceiverSimulator::samplePoints(samplePoints())}),
              qPrintable(m_receiver.output()));
-}
-
-std::unique_ptr<ColourWindow> TestWaylandSecondMonitor::windowOnSecondMonitor()
-{
-    // The compositor may first put a new full-screen window on the primary.
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        QScreen *screen = nullptr;
-        for (QScreen *s : QGuiApplication::screens()) {
-            if (s->geometry() == Second)
-                screen = s;
-        }
-        if (!screen)
-            return nullptr;
-        auto window = std::make_unique<ColourWindow>();
-        window->setScreen(screen);
-        window->setGeometry(Second);
-        window->showFullScreen();
-        if (ReceiverSimulator::waitUntil(
-                [&] { return window->screen()->geometry() == Second && window->isExposed(); }, 1000))
-            return window;
-    }
-    return nullptr;
 }
 
 bool TestWaylandSecondMonitor::receiverShowsSecondMonitor(QString *why) const
@@ -119,7 +95,7 @@ bool TestWaylandSecondMonitor::receiverShowsSecondMonitor(QString *why) const
 void TestWaylandSecondMonitor::extendedScreenIsTheSecondMonitor()
 {
     QVERIFY(ReceiverSimulator::waitUntil([] { return hasMultipleMonitors(); }, 5000));
-    const std::unique_ptr<ColourWindow> window = windowOnSecondMonitor();
+    const std::unique_ptr<ColourWindow> window = ColourWindow::fullScreenOn(Second);
     QVERIFY2(window, "no window on the second monitor");
     setExtendScreenEnable(1);
     const QString token = QStringLiteral("remembered-for-the-screen");
