@@ -13,14 +13,15 @@ foreach(linker mold lld)
 endforeach()
 
 # The headers nearly every file includes, parsed once per build instead of
-# once per file. castwell_platform compiles the Core and Network part for
-# itself; castwell_pch_core compiles it for the programs and libraries above
+# once per file. Each platform module compiles the standard and Qt Core part
+# for itself; castwell_pch_core compiles it for the programs and libraries above
 # it that do without Qt Widgets, castwell_pch the whole set for those that
 # link it (castwell_use_shared_pch). Neither holds QApplication or
 # QGuiApplication: they change what qApp means.
+set(CASTWELL_PCH_STANDARD
+  <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <memory> <optional> <vector>)
 set(CASTWELL_PCH_CORE
-  <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <memory> <optional> <vector>
-  <QtCore> <QHostAddress> <QTcpSocket> <QTcpServer> <QUdpSocket> <QNetworkDatagram>)
+  ${CASTWELL_PCH_STANDARD} <QtCore> <QHostAddress> <QTcpSocket> <QTcpServer> <QUdpSocket> <QNetworkDatagram>)
 set(CASTWELL_PCH_WIDGETS
   <QImage> <QPainter> <QPixmap> <QFont> <QScreen> <QKeyEvent> <QMouseEvent>
   <QWidget> <QDialog> <QLabel> <QPushButton>)

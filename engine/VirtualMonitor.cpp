@@ -1,6 +1,7 @@
 #include "VirtualMonitor.h"
 
 #include "CaptureFailureText.h"
+#include "DisplayBackend.h"
 #include "DisplayDriver.h"
 #include "DisplaySession.h"
 #include "DisplayTopology.h"
@@ -113,15 +114,15 @@ int plugOutVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology)
 
 int virtualMonitorPlugIn()
 {
-    const auto driver = DisplayDriver::create();
-    const auto topology = DisplayTopology::create();
+    const auto driver = createDisplayDriver();
+    const auto topology = createDisplayTopology();
     return plugInVirtualMonitor(*driver, *topology, PresenceWaitMs);
 }
 
 int virtualMonitorPlugOut()
 {
-    const auto driver = DisplayDriver::create();
-    const auto topology = DisplayTopology::create();
+    const auto driver = createDisplayDriver();
+    const auto topology = createDisplayTopology();
     return plugOutVirtualMonitor(*driver, *topology);
 }
 

@@ -211,8 +211,8 @@ void TestVirtualMonitorWayland::initTestCase()
 {
     QCOMPARE(chooseDisplayBackend(), DisplayBackendKind::Wayland);
     QCOMPARE(VirtualMonitorStream::mechanism(), VirtualMonitorStream::Mechanism::MutterScreenCast);
-    m_driver = DisplayDriver::create();
-    m_topology = DisplayTopology::create();
+    m_driver = createDisplayDriver();
+    m_topology = createDisplayTopology();
     COMPARE_RECTS(compositorMonitors(), (QVector<QRect>{Primary}));
     COMPARE_RECTS(xwaylandMonitors(), (QVector<QRect>{Primary}));
     // Nothing plugged in: the probe start-up makes finds a driver.
@@ -402,8 +402,8 @@ void TestVirtualMonitorWayland::plugInCutShortLeavesNothing()
 void TestVirtualMonitorWayland::plugsInAgain()
 {
     // New driver objects, as each engine call makes: the monitor lives in the stream.
-    m_driver = DisplayDriver::create();
-    m_topology = DisplayTopology::create();
+    m_driver = createDisplayDriver();
+    m_topology = createDisplayTopology();
     plugIn();
     PictureTaker taker;
     QVERIFY2(showWindowOnExtended(), "no window on the virtual monitor again");

@@ -23,8 +23,8 @@ private slots:
     {
         QCOMPARE(chooseDisplayBackend(), DisplayBackendKind::Wayland);
         QCOMPARE(VirtualMonitorStream::mechanism(), VirtualMonitorStream::Mechanism::None);
-        const auto driver = DisplayDriver::create();
-        const auto topology = DisplayTopology::create();
+        const auto driver = createDisplayDriver();
+        const auto topology = createDisplayTopology();
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(driver->plugIn(virtualMonitorEdid()), DisplayDriver::Result::Missing);

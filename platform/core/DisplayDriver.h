@@ -26,6 +26,4 @@ public:
     // Accepted as well when nothing is plugged in.
     virtual Result plugOut() = 0;
 
-    // The backend for this display (see DisplayBackend).
-    static std::unique_ptr<DisplayDriver> create();
 };

@@ -31,6 +31,4 @@ public:
     // does nothing when none is stored.
     virtual bool restore() = 0;
 
-    // The backend for this display (see DisplayBackend).
-    static std::unique_ptr<DisplayTopology> create();
 };

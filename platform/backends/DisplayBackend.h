@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DisplayDriver.h"
+#include "DisplayTopology.h"
 #include "RandrScreen.h"
 
 #include <memory>
@@ -17,3 +19,7 @@ DisplayBackendKind chooseDisplayBackend();
 // The RandR screen to work on, or null when RandR is not the backend or the
 // display has no RandR 1.5.
 std::unique_ptr<RandrScreen> openDisplayBackend();
+
+// The driver and the topology of the chosen backend.
+std::unique_ptr<DisplayDriver> createDisplayDriver();
+std::unique_ptr<DisplayTopology> createDisplayTopology();
