@@ -165,7 +165,7 @@ QSize CaptureBackend::streamSize() const
 QString CaptureBackend::goneReason() const
 {
     if (m_choice.kind == CaptureBackendKind::VirtualMonitor && !VirtualMonitorStream::instance().isPluggedIn())
-        return QStringLiteral("the virtual monitor has gone");
+        return VirtualMonitorSource::goneReason();
     return QString();
 }
 

@@ -42,5 +42,5 @@ void VirtualMonitorSource::setDrawCursor(bool draw)
 
 QString VirtualMonitorSource::endReason() const
 {
-    return m_gone ? QStringLiteral("the virtual monitor has gone") : QString();
+    return m_gone ? goneReason() : QString();
 }

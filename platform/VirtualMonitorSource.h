@@ -15,6 +15,9 @@ public:
 
     explicit VirtualMonitorSource(StopCheck stop);
 
+    // Why the pictures stopped once the monitor is unplugged.
+    static QString goneReason() { return QStringLiteral("the virtual monitor has gone"); }
+
     CaptureStatus grab() override;
     const unsigned char *pixels() const override;
     QSize pixelsSize() const override;
