@@ -1,8 +1,8 @@
 #include "ScreenTopology.h"
 
+#include "DesktopCaptureFacts.h"
 #include "Monitors.h"
 #include "Settings.h"
-#include "ShmGrabber.h"
 #include "XcbConnection.h"
 #include "XcbReply.h"
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-std::atomic<bool> dxgiAvailable{false};
 std::atomic<bool> dxgiFailedLatch{false};
 
 // The capture size is asked for on every frame: keep one connection per
@@ -36,12 +35,7 @@ bool isExtendedScreenChosen()
 
 bool isDxgiAvailable()
 {
-    if (dxgiAvailable)
-        return true;
-    if (!ShmGrabber::isAvailable())
-        return false;
-    dxgiAvailable = true;
-    return true;
+    return DesktopCaptureFacts().shmAvailable();
 }
 
 bool dxgiFailed()

@@ -1,7 +1,10 @@
 #include "desktop_dccapture.h"
 
+#include "ImageGrabber.h"
 #include "QsLog.h"
 #include "ScreenTopology.h"
+
+#include <cstring>
 
 namespace {
 
@@ -15,20 +18,33 @@ MonitorChoice desktopMonitor(WindowHandle window)
 } // namespace
 
 desktop_dccapture::desktop_dccapture(WindowHandle window)
-    : m_grabber(window, desktopMonitor(window))
-    , m_buffer(size_t(m_grabber.size().width()) * size_t(m_grabber.size().height()) * 4)
 {
+    auto grabber = std::make_unique<ImageGrabber>(window, desktopMonitor(window));
+    m_desktop = grabber->isDesktop();
+    m_grabber = std::move(grabber);
+    m_buffer.resize(size_t(m_grabber->size().width()) * size_t(m_grabber->size().height()) * 4);
+}
+
+desktop_dccapture::~desktop_dccapture() = default;
+
+const unsigned char *desktop_dccapture::captureForEncoder()
+{
+    if (m_buffer.empty())
+        return nullptr;
+    if (m_grabber->grab() != CaptureStatus::Ok) {
+        if (m_desktop)
+            QLOG_DEBUG() << "GetDIBits failed...";
+        return nullptr;
+    }
+    return m_grabber->pixels();
 }
 
 unsigned char *desktop_dccapture::capture()
 {
-    if (m_buffer.empty())
+    const unsigned char *frame = captureForEncoder();
+    if (!frame)
         return nullptr;
-    if (!m_grabber.grab(m_buffer.data(), m_drawCursor)) {
-        if (m_grabber.isDesktop())
-            QLOG_DEBUG() << "GetDIBits failed...";
-        return nullptr;
-    }
+    std::memcpy(m_buffer.data(), frame, m_buffer.size());
     return m_buffer.data();
 }
 
@@ -44,5 +60,5 @@ int desktop_dccapture::bufferSize()
 
 void desktop_dccapture::setDrawCursor(bool draw)
 {
-    m_drawCursor = draw;
+    m_grabber->setDrawCursor(draw);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "IScreenGrabber.h"
-#include "ImageGrabber.h"
+#include "ScreenSource.h"
 #include "WindowHandle.h"
 
+#include <memory>
 #include <vector>
 
 // The protocol grabber: the desktop (the primary monitor, or the extended
@@ -13,14 +14,17 @@ class desktop_dccapture : public IScreenGrabber
 {
 public:
     explicit desktop_dccapture(WindowHandle window);
+    ~desktop_dccapture() override;
 
     unsigned char *capture() override;
+    // The capture's own picture, without a copy.
+    const unsigned char *captureForEncoder() override;
     unsigned char *buffer() override;
     int bufferSize() override;
     void setDrawCursor(bool draw) override;
 
 private:
-    ImageGrabber m_grabber;
+    std::unique_ptr<ScreenSource> m_grabber;
+    bool m_desktop;
     std::vector<unsigned char> m_buffer;
-    bool m_drawCursor = true;
 };

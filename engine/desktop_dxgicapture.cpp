@@ -3,8 +3,7 @@
 #include "PixelLayout.h"
 #include "QsLog.h"
 #include "ScreenTopology.h"
-
-#include <QRect>
+#include "ShmGrabber.h"
 
 desktop_dxgicapture::desktop_dxgicapture(WindowHandle)
 {
@@ -22,22 +21,21 @@ desktop_dxgicapture::~desktop_dxgicapture() = default;
 
 const unsigned char *desktop_dxgicapture::captureForEncoder()
 {
-    QRect area;
-    ShmGrabber::Status status = ShmGrabber::Status::Error;
-    if (updateSize(&area))
-        status = m_duplicator->grab(area);
+    const CaptureStatus status = m_duplicator->grab();
+    updateSize();
 
     switch (status) {
-    case ShmGrabber::Status::Ok:
+    case CaptureStatus::Ok:
         if (m_firstFrame) {
             m_firstFrame = false;
             return nullptr;
         }
         return m_duplicator->pixels();
-    case ShmGrabber::Status::Timeout:
+    case CaptureStatus::Timeout:
         // The previous picture, unless the size has changed since.
-        return m_duplicator->pixelsSize() == QSize(m_width, m_height) ? m_duplicator->pixels() : nullptr;
-    case ShmGrabber::Status::Error:
+        return m_duplicator->pixelsSize() == m_size ? m_duplicator->pixels() : nullptr;
+    case CaptureStatus::Ended:
+    case CaptureStatus::Error:
         break;
     }
     replaceDuplicator();
@@ -49,29 +47,21 @@ unsigned char *desktop_dxgicapture::capture()
     const unsigned char *frame = captureForEncoder();
     if (!frame)
         return nullptr;
-    const size_t pixels = size_t(m_width) * size_t(m_height);
+    const size_t pixels = size_t(m_size.width()) * size_t(m_size.height());
     m_buffer.resize(pixels * 4);
     copyOpaque(reinterpret_cast<const uint32_t *>(frame), reinterpret_cast<uint32_t *>(m_buffer.data()),
                int(pixels));
     return m_buffer.data();
 }
 
-// One query of the monitor per frame: area is the rectangle to grab.
-bool desktop_dxgicapture::updateSize(QRect *area)
+// The monitor as the grab measured it: a failed measure keeps the last size.
+void desktop_dxgicapture::updateSize()
 {
-    const ShmGrabber::Status status = m_duplicator->outputRect(area);
-    if (status != ShmGrabber::Status::Ok) {
-        QLOG_DEBUG() << int(status) << "GetOutputRect...failed " << 46;
-        return false;
-    }
-    if (area->isEmpty())
-        return false;
-    if (area->width() == m_width && area->height() == m_height)
-        return true;
-    m_width = area->width();
-    m_height = area->height();
-    QLOG_DEBUG() << "Capture " << m_width << " x " << m_height;
-    return true;
+    const QSize measured = m_duplicator->size();
+    if (measured.isEmpty() || measured == m_size)
+        return;
+    m_size = measured;
+    QLOG_DEBUG() << "Capture " << m_size.width() << " x " << m_size.height();
 }
 
 void desktop_dxgicapture::replaceDuplicator()
@@ -87,7 +77,7 @@ unsigned char *desktop_dxgicapture::buffer()
 
 int desktop_dxgicapture::bufferSize()
 {
-    return m_width * m_height * 4;
+    return m_size.width() * m_size.height() * 4;
 }
 
 void desktop_dxgicapture::setDrawCursor(bool draw)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "IScreenGrabber.h"
-#include "ShmGrabber.h"
+#include "Monitors.h"
+#include "ScreenSource.h"
 #include "WindowHandle.h"
 
-#include <QRect>
+#include <QSize>
 
 #include <memory>
 #include <vector>
@@ -28,14 +29,13 @@ public:
     void setDrawCursor(bool draw) override;
 
 private:
-    bool updateSize(QRect *area);
+    void updateSize();
     void replaceDuplicator();
 
-    std::unique_ptr<ShmGrabber> m_duplicator;
+    std::unique_ptr<ScreenSource> m_duplicator;
     std::vector<unsigned char> m_buffer;
     MonitorChoice m_output;
-    int m_width = 0;
-    int m_height = 0;
+    QSize m_size{0, 0};
     bool m_firstFrame = true;
     bool m_drawCursor = true;
 };

@@ -1,26 +1,22 @@
 #include "desktop_namager.h"
 
+#include "CaptureBackend.h"
 #include "CastInputTarget.h"
 #include "Clock.h"
+#include "DesktopPointer.h"
 #include "FramePacer.h"
-#include "DisplaySession.h"
 #include "KSWindowsSDK.h"
 #include "Monitors.h"
 #include "PieceWriter.h"
-#include "PortalCapture.h"
 #include "StoppableConnect.h"
 #include "XcbConnection.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
+#include "ScreenGrabberFactory.h"
 #include "ScreenTopology.h"
 #include "Settings.h"
 #include "VideoEncoder.h"
 #include "VideoPacket.h"
-#include "X11DisplayCheck.h"
-#include "desktop_dccapture.h"
-#include "desktop_dxgicapture.h"
-#include "desktop_portalcapture.h"
-#include "desktop_virtualcapture.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -44,6 +40,28 @@ constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
 // A reason from the portal or the X server stays short in the log.
 constexpr int MaxReasonChars = 300;
+
+// The pointer's positions on a desktop only the stream can tell (a Wayland
+// session): a move that changes no picture must reach the pointer worker
+// all the same. The stream's thread calls it until the capture goes.
+void feedDesktopPointer(const StreamCursor &cursor, const QSize &streamSize)
+{
+    DesktopPointer::put(cursor.isVisible(), cursor.position(), streamSize);
+}
+
+static_assert(int(CaptureError::NoDisplay) == CAPTURE_NO_DISPLAY && int(CaptureError::BlackOnly) == CAPTURE_BLACK_ONLY
+                  && int(CaptureError::NoPortal) == CAPTURE_NO_PORTAL && int(CaptureError::Refused) == CAPTURE_REFUSED
+                  && int(CaptureError::PortalFailed) == CAPTURE_PORTAL_FAILED
+                  && int(CaptureError::ShareEnded) == CAPTURE_SHARE_ENDED
+                  && int(CaptureError::NoVirtualMonitor) == CAPTURE_NO_VIRTUAL_MONITOR,
+              "a capture failure reaches the receiver as its CaptureFailure code");
+
+CaptureTarget captureTargetOf(WindowHandle window)
+{
+    if (window == desktopWindow())
+        return isExtendedScreenChosen() ? CaptureTarget::Extended : CaptureTarget::Screen;
+    return window == PortalPickedWindow ? CaptureTarget::PickedWindow : CaptureTarget::Window;
+}
 
 qint64 steadyMicros()
 {
@@ -133,7 +151,7 @@ void desktop_namager::doWork()
     m_grabber.reset();
     if (m_inputTarget)
         m_inputTarget->clear();
-    m_portal.reset();
+    releaseCapture();
     destroyEncoder();
     delete m_socket;
     m_socket = nullptr;
@@ -152,13 +170,14 @@ void desktop_namager::streamLoop()
         if (waitUs > 0)
             QThread::usleep(quint64(waitUs));
 
-        if (m_virtualMonitor && !VirtualMonitorStream::instance().isPluggedIn()) {
-            captureFailed(CAPTURE_PORTAL_FAILED, QStringLiteral("the virtual monitor has gone"));
+        const QString gone = m_capture->goneReason();
+        if (!gone.isEmpty()) {
+            captureFailed(CAPTURE_PORTAL_FAILED, gone);
             break;
         }
         const QSize size = frameSize();
         if (size.width() <= 0 || size.height() <= 0
-            || (!m_portal && !m_virtualMonitor && !isWindowShown(m_window.load()))) {
+            || (!m_capture->isStream() && !isWindowShown(m_window.load()))) {
             QThread::msleep(IdleSleepMs);
             continue;
         }
@@ -209,10 +228,8 @@ void desktop_namager::streamLoop()
                 break;
             }
             if (m_grabber->bufferSize() == 0) {
-                // Only the desktop grabber failing says the shared-memory path
-                // cannot work; a window grabber without a size is just replaced.
-                if (dynamic_cast<desktop_dxgicapture *>(m_grabber.get()))
-                    setDxgiFailed();
+                // A window grabber without a size is just replaced.
+                grabberHasNoSize(*m_grabber);
                 m_reinit = true;
             }
             continue;
@@ -270,56 +287,48 @@ void desktop_namager::streamLoop()
 // or nothing.
 bool desktop_namager::openCapture()
 {
-    const WindowHandle window = m_window.load();
-    const bool desktop = window == desktopWindow();
-    const bool wayland = displaySession() == DisplaySession::Wayland;
-    // The extended screen of a Wayland session is the compositor's virtual
-    // monitor, whose pictures need no portal; a desktop that has a second
-    // monitor of its own took none, and casts that one, which the user picks
-    // in the portal's dialog.
-    PortalCapture::Target target = desktop ? PortalCapture::Target::Screen : PortalCapture::Target::Window;
-    if (wayland && desktop && isExtendedScreenChosen()) {
-        m_virtualMonitor = VirtualMonitorStream::instance().isPluggedIn();
-        if (m_virtualMonitor)
-            return true;
-        if (!hasMultipleMonitors()) {
-            captureFailed(CAPTURE_NO_VIRTUAL_MONITOR, QStringLiteral("the extended screen has no virtual monitor"));
-            return false;
-        }
-        target = PortalCapture::Target::SecondMonitor;
+    CaptureBackend::Request request;
+    request.target = captureTargetOf(m_window.load());
+    // Only the screen's approval is kept; a second monitor or a window is
+    // picked anew each time.
+    if (request.target == CaptureTarget::Screen)
+        request.restoreToken = getScreenCastRestoreToken();
+    // Input only where the user lets the receiver act on the PC.
+    request.withInput = m_inputTarget && getTouchEnable() != 0;
+    request.pointer = feedDesktopPointer;
+    m_capture = std::make_unique<CaptureBackend>([this] { return m_flags.stopRequested(); });
+    const CaptureError failure = m_capture->open(request);
+    keepRestoreToken();
+    if (failure == CaptureError::None) {
+        if (request.withInput && m_capture->inputTarget().devices != 0)
+            m_inputTarget->set(m_capture->inputTarget());
+        return true;
     }
-    if (wayland && (desktop || window == PortalPickedWindow)) {
-        m_portal = std::make_unique<PortalCapture>();
-        // Input only where the user lets the receiver act on the PC.
-        const bool withInput = m_inputTarget && getTouchEnable() != 0;
-        const int failure = m_portal->open(target, withInput, [this] { return m_flags.stopRequested(); });
-        if (failure == 0) {
-            if (withInput && m_portal->inputTarget().devices != 0)
-                m_inputTarget->set(m_portal->inputTarget());
-            return true;
-        }
-        const QString why = m_portal->error();
-        m_portal.reset();
-        if (failure > 0)
-            captureFailed(failure, why);
-        return false;
-    }
-    const X11DisplayCheck check = X11DisplayCheck::run();
-    if (check.verdict == X11DisplayCheck::Verdict::NoDisplay) {
-        captureFailed(CAPTURE_NO_DISPLAY, check.reason);
-        return false;
-    }
-    // Other programs' X windows show as they are; only the root is black.
-    if (check.verdict == X11DisplayCheck::Verdict::Xwayland && desktop) {
-        captureFailed(CAPTURE_BLACK_ONLY, check.reason);
-        return false;
-    }
-    if (extendedScreenMissing()) {
-        captureFailed(CAPTURE_NO_VIRTUAL_MONITOR,
-                      QStringLiteral("the extended screen does not exist: the display shows one monitor"));
-        return false;
-    }
-    return true;
+    const QString why = m_capture->failureReason();
+    releaseCapture();
+    if (failure != CaptureError::Stopped)
+        captureFailed(int(failure), why);
+    return false;
+}
+
+void desktop_namager::keepRestoreToken()
+{
+    // A token the portal refused would fail every later start the same way.
+    if (m_capture->restoreTokenRefused())
+        setScreenCastRestoreToken(QString());
+    // A token is good for one start; the next cast needs the new one.
+    const QString token = m_capture->newRestoreToken();
+    if (!token.isEmpty())
+        setScreenCastRestoreToken(token);
+}
+
+void desktop_namager::releaseCapture()
+{
+    const bool fedPointer = m_capture && m_capture->fedPointer();
+    m_capture.reset();
+    // The stream that told the pointer has gone.
+    if (fedPointer)
+        DesktopPointer::clear();
 }
 
 // The extended screen chosen for an X11 desktop cast, where the display
@@ -327,7 +336,7 @@ bool desktop_namager::openCapture()
 // the grabbers would cast the primary screen instead.
 bool desktop_namager::extendedScreenMissing() const
 {
-    return !m_portal && !m_virtualMonitor && m_window.load() == desktopWindow() && isExtendedScreenChosen()
+    return !m_capture->isStream() && m_window.load() == desktopWindow() && isExtendedScreenChosen()
         && !hasMultipleMonitors();
 }
 
@@ -340,22 +349,12 @@ void desktop_namager::captureFailed(int failure, const QString &why)
 
 QSize desktop_namager::frameSize() const
 {
-    if (m_virtualMonitor)
-        return VirtualMonitorStream::instance().geometry().size();
-    return m_portal ? m_portal->size() : captureSize(m_window.load());
+    return m_capture->isStream() ? m_capture->streamSize() : captureSize(m_window.load());
 }
 
 void desktop_namager::ScreenCaptureInit()
 {
-    const WindowHandle window = m_window.load();
-    if (m_portal)
-        m_grabber = std::make_unique<desktop_portalcapture>(*m_portal);
-    else if (m_virtualMonitor)
-        m_grabber = std::make_unique<desktop_virtualcapture>([this] { return m_flags.stopRequested(); });
-    else if (isDxgiAvailable() && !dxgiFailed() && window == desktopWindow())
-        m_grabber = std::make_unique<desktop_dxgicapture>(window);
-    else
-        m_grabber = std::make_unique<desktop_dccapture>(window);
+    m_grabber = makeScreenGrabber(*m_capture, m_window.load());
     m_grabber->setDrawCursor(m_drawCursor.load());
     QLOG_DEBUG() << "desktop_namager::ScreenCaptureInit";
 }

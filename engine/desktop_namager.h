@@ -13,9 +13,9 @@
 #include <atomic>
 #include <memory>
 
+class CaptureBackend;
 class CastInputTarget;
 class IScreenGrabber;
-class PortalCapture;
 class QTcpSocket;
 class QThread;
 struct VideoEncoder;
@@ -68,6 +68,8 @@ public slots:
 private:
     void streamLoop();
     bool openCapture();
+    void keepRestoreToken();
+    void releaseCapture();
     bool extendedScreenMissing() const;
     void captureFailed(int failure, const QString &why);
     QSize frameSize() const;
@@ -83,11 +85,9 @@ private:
     mutable QMutex m_statisticsLock;
     QString m_statistics;
     QMutex m_lock;
-    // On a Wayland session, for the desktop; outlives the grabbers made on it.
-    std::unique_ptr<PortalCapture> m_portal;
+    // How the cast sees the screen; outlives the grabbers made on it.
+    std::unique_ptr<CaptureBackend> m_capture;
     std::shared_ptr<CastInputTarget> m_inputTarget;
-    // On a Wayland session, for the extended screen.
-    bool m_virtualMonitor = false;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;

@@ -5,6 +5,7 @@
 #include "FrameExchange.h"
 #include "PictureCopy.h"
 #include "PipeWireLoop.h"
+#include "ScreenSource.h"
 #include "StopCheck.h"
 #include "StreamCursor.h"
 #include "UniqueFd.h"
@@ -30,7 +31,7 @@
 // registry or the stream is disconnected from it; a stream that pauses (the
 // session manager restarting) is only waiting. The stream runs on a PipeWire
 // thread of its own; create, use and delete the grabber on one thread.
-class PipeWireGrabber
+class PipeWireGrabber : public ScreenSource
 {
 public:
     using Status = CaptureStatus;
@@ -42,7 +43,7 @@ public:
     // user's own server (for the compositor's own screen cast). stop, when
     // set, ends every wait early.
     PipeWireGrabber(UniqueFd remote, uint32_t node, StopCheck stop = {});
-    ~PipeWireGrabber();
+    ~PipeWireGrabber() override;
     PipeWireGrabber(const PipeWireGrabber &) = delete;
     PipeWireGrabber &operator=(const PipeWireGrabber &) = delete;
 
@@ -65,13 +66,16 @@ public:
     // pointer in. Timeout leaves the previous picture in pixels(); Ended
     // means the producer ended the stream (endReason() says how), Error that
     // the stream failed.
-    Status grab();
+    Status grab() override;
     // Why the stream ended; empty while it has not.
-    QString endReason() const;
+    QString endReason() const override;
     // Null before the first picture and after swapPixels without the
     // pointer drawn in.
-    const unsigned char *pixels() const;
-    QSize pixelsSize() const { return m_pictureSize; }
+    const unsigned char *pixels() const override;
+    QSize pixelsSize() const override { return m_pictureSize; }
+    // A window's stream has the monitor's size and the window as its crop
+    // region: the pictures, not the stream, have the size to encode.
+    QSize size() const override { return m_pictureSize.isEmpty() ? streamSize() : m_pictureSize; }
     // Hands the picture over: without the pointer drawn in, without a copy
     // (*pixels takes it and the grabber takes *pixels' storage for its next
     // copy); with it, as a copy, since a pointer that moves before the next
@@ -79,7 +83,7 @@ public:
     void swapPixels(std::vector<unsigned char> *pixels);
     // Drawn in, a pointer that moves makes a new picture; otherwise it is
     // only told (cursor(), the listener) and the picture stays as it was.
-    void setDrawCursor(bool draw) { m_drawCursor = draw; }
+    void setDrawCursor(bool draw) override { m_drawCursor = draw; }
     // Called on the stream's thread with each pointer change and the
     // stream's size, so that the pointer's position reaches whoever sends it
     // without waiting for a picture. Set it before start.

@@ -57,6 +57,14 @@ bool ImageGrabber::grab(unsigned char *dest, bool drawCursor)
     return m_desktop ? grabDesktop(dest, drawCursor) : grabWindow(dest);
 }
 
+CaptureStatus ImageGrabber::grab()
+{
+    m_pixels.resize(size_t(m_area.width()) * size_t(m_area.height()) * 4);
+    if (m_pixels.empty())
+        return CaptureStatus::Error;
+    return grab(m_pixels.data(), m_drawCursor) ? CaptureStatus::Ok : CaptureStatus::Error;
+}
+
 bool ImageGrabber::grabDesktop(unsigned char *dest, bool drawCursor)
 {
     xcb_connection_t *c = m_connection.get();

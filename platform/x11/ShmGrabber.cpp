@@ -2,6 +2,7 @@
 
 #include "CursorImage.h"
 #include "PixelLayout.h"
+#include "QsLog.h"
 #include "ShmSegment.h"
 #include "XcbReply.h"
 
@@ -150,6 +151,28 @@ ShmGrabber::Status ShmGrabber::grab(const QRect &area)
 const unsigned char *ShmGrabber::pixels() const
 {
     return m_pixelsSize.isEmpty() ? nullptr : m_segment->data();
+}
+
+CaptureStatus ShmGrabber::grab()
+{
+    QRect area;
+    const Status measured = outputRect(&area);
+    if (measured != Status::Ok) {
+        QLOG_DEBUG() << int(measured) << "GetOutputRect...failed " << 46;
+        return CaptureStatus::Error;
+    }
+    if (area.isEmpty())
+        return CaptureStatus::Error;
+    m_areaSize = area.size();
+    switch (grab(area)) {
+    case Status::Ok:
+        return CaptureStatus::Ok;
+    case Status::Timeout:
+        return CaptureStatus::Timeout;
+    case Status::Error:
+        break;
+    }
+    return CaptureStatus::Error;
 }
 
 ShmGrabber::Status ShmGrabber::getFrame(unsigned char *dest, const QRect &area)

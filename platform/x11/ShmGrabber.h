@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Monitors.h"
+#include "ScreenSource.h"
 #include "XcbConnection.h"
 
 #include <QPoint>
@@ -17,7 +18,7 @@ class ShmSegment;
 // pointer drawn in from XFixes. A capture waits for the screen to change
 // (DAMAGE), so a still screen ends in a time-out instead of a copy. Owns its
 // connection: create, use and delete it on one thread.
-class ShmGrabber
+class ShmGrabber : public ScreenSource
 {
 public:
     enum class Status { Ok = 0, Timeout = 1, Error = 2 };
@@ -26,7 +27,7 @@ public:
     static constexpr int WaitMs = 200;
 
     explicit ShmGrabber(MonitorChoice output);
-    ~ShmGrabber();
+    ~ShmGrabber() override;
     ShmGrabber(const ShmGrabber &) = delete;
     ShmGrabber &operator=(const ShmGrabber &) = delete;
 
@@ -44,12 +45,17 @@ public:
     // pointer to change. The picture stays in pixels() until the next call,
     // so a time-out leaves the previous one there.
     Status grab(const QRect &area);
+    // grab of the chosen monitor as it is now: the measure fails, or finds
+    // no such monitor, as an Error.
+    CaptureStatus grab() override;
     // The last picture grab took, null when there is none; and its size.
-    const unsigned char *pixels() const;
-    QSize pixelsSize() const { return m_pixelsSize; }
+    const unsigned char *pixels() const override;
+    QSize pixelsSize() const override { return m_pixelsSize; }
+    // The monitor as the last grab() measured it.
+    QSize size() const override { return m_areaSize; }
     // grab, then a copy into dest with the fourth byte set opaque (BGRA).
     Status getFrame(unsigned char *dest, const QRect &area);
-    void setDrawCursor(bool draw) { m_drawCursor = draw; }
+    void setDrawCursor(bool draw) override { m_drawCursor = draw; }
 
 private:
     bool initialize();
@@ -70,5 +76,6 @@ private:
     bool m_changePending = true;
     QPoint m_lastPointer{-1, -1};
     QSize m_pixelsSize;
+    QSize m_areaSize;
     bool m_drawCursor = true;
 };

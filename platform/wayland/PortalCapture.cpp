@@ -1,28 +1,25 @@
 #include "PortalCapture.h"
 
-#include "DesktopPointer.h"
-#include "KSWindowsSDK.h"
 #include "QsLog.h"
-#include "Settings.h"
 
 namespace {
 
-int failureOf(PortalScreenCast::Result result)
+CaptureError failureOf(PortalScreenCast::Result result)
 {
     switch (result) {
     case PortalScreenCast::Result::Started:
-        return 0;
+        return CaptureError::None;
     case PortalScreenCast::Result::Refused:
-        return CAPTURE_REFUSED;
+        return CaptureError::Refused;
     case PortalScreenCast::Result::Unavailable:
-        return CAPTURE_NO_PORTAL;
+        return CaptureError::NoPortal;
     case PortalScreenCast::Result::Failed:
     case PortalScreenCast::Result::TimedOut:
-        return CAPTURE_PORTAL_FAILED;
+        return CaptureError::PortalFailed;
     case PortalScreenCast::Result::Stopped:
         break;
     }
-    return -1;
+    return CaptureError::Stopped;
 }
 
 QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
@@ -41,48 +38,37 @@ QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
 
 } // namespace
 
-PortalCapture::~PortalCapture()
-{
-    // The stream's thread tells the pointer until the grabber goes.
-    m_grabber.reset();
-    DesktopPointer::clear();
-}
+PortalCapture::~PortalCapture() = default;
 
-int PortalCapture::open(Target target, bool withInput, const StopCheck &stop)
+CaptureError PortalCapture::open(Target target, bool withInput, const QString &restoreToken,
+                                 PipeWireGrabber::CursorListener pointer, const StopCheck &stop)
 {
     const PortalScreenCast::Source source
         = target == Target::Window ? PortalScreenCast::Source::Window : PortalScreenCast::Source::Monitor;
     const bool screen = target == Target::Screen;
-    const QString token = screen ? getScreenCastRestoreToken() : QString();
+    const QString token = screen ? restoreToken : QString();
     const PortalScreenCast::Result result
         = withInput ? m_cast.startRemoteDesktop(source, PortalScreenCast::AllDevices, token, stop, DialogTimeoutMs)
                     : m_cast.start(source, token, stop, DialogTimeoutMs);
-    // A token the portal refused would fail every later start the same way.
-    if (screen && m_cast.tokenRefused())
-        setScreenCastRestoreToken(QString());
+    m_tokenRefused = screen && m_cast.tokenRefused();
     if (result != PortalScreenCast::Result::Started) {
         m_error = reasonOf(result, m_cast.error());
         return failureOf(result);
     }
-    // A token is good for one start; the next cast needs the new one.
-    if (screen && !m_cast.restoreToken().isEmpty())
-        setScreenCastRestoreToken(m_cast.restoreToken());
+    if (screen)
+        m_newToken = m_cast.restoreToken();
 
     UniqueFd remote = m_cast.openPipeWireRemote(stop);
     if (!remote.isValid()) {
         m_error = m_cast.error();
-        return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
+        return stop && stop() ? CaptureError::Stopped : CaptureError::PortalFailed;
     }
     m_grabber = std::make_unique<PipeWireGrabber>(std::move(remote), m_cast.streams().front().nodeId, stop);
     m_grabber->setCropped(source == PortalScreenCast::Source::Window);
-    // The pointer worker's positions: only the stream knows them here, and
-    // a move that changes no picture must reach the receiver all the same.
-    m_grabber->setCursorListener([](const StreamCursor &cursor, const QSize &streamSize) {
-        DesktopPointer::put(cursor.isVisible(), cursor.position(), streamSize);
-    });
+    m_grabber->setCursorListener(std::move(pointer));
     if (!m_grabber->start(StreamTimeoutMs)) {
         m_error = QStringLiteral("the screen cast stream did not start");
-        return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;
+        return stop && stop() ? CaptureError::Stopped : CaptureError::PortalFailed;
     }
     if (withInput && m_cast.devices() == 0)
         QLOG_WARN() << "The desktop allowed no remote interaction: receiver input is dropped";
@@ -90,7 +76,7 @@ int PortalCapture::open(Target target, bool withInput, const StopCheck &stop)
                 << m_grabber->streamSize().height()
                 << (m_cast.cursorMode() == PortalScreenCast::CursorMode::Metadata ? "pointer beside the pictures"
                                                                                   : "pointer in the pictures");
-    return 0;
+    return CaptureError::None;
 }
 
 CaptureStatus PortalCapture::grab()
@@ -112,12 +98,23 @@ CaptureStatus PortalCapture::grab()
     return m_status;
 }
 
-// A window's stream has the monitor's size and the window as its crop
-// region: the pictures, not the stream, have the size to encode.
 QSize PortalCapture::size() const
 {
-    if (!m_grabber)
-        return QSize();
-    const QSize picture = m_grabber->pixelsSize();
-    return picture.isEmpty() ? m_grabber->streamSize() : picture;
+    return m_grabber ? m_grabber->size() : QSize();
+}
+
+const unsigned char *PortalCapture::pixels() const
+{
+    return m_grabber ? m_grabber->pixels() : nullptr;
+}
+
+QSize PortalCapture::pixelsSize() const
+{
+    return m_grabber ? m_grabber->pixelsSize() : QSize();
+}
+
+void PortalCapture::setDrawCursor(bool draw)
+{
+    if (m_grabber)
+        m_grabber->setDrawCursor(draw);
 }

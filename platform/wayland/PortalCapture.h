@@ -1,7 +1,9 @@
 #pragma once
 
+#include "CaptureError.h"
 #include "PipeWireGrabber.h"
 #include "PortalScreenCast.h"
+#include "ScreenSource.h"
 #include "StopCheck.h"
 
 #include <QSize>
@@ -10,11 +12,10 @@
 #include <memory>
 
 // The desktop of a Wayland session as the desktop portal lets us see it: a
-// screen cast session of one monitor, asked for once per cast (the user's
-// approval is remembered in the settings as the portal's restore token), or
-// of one window the user picks, and its PipeWire stream. Create, use and
-// delete it on one thread.
-class PortalCapture
+// screen cast session of one monitor, whose approval the owner keeps as the
+// portal's restore token for the next cast, or of one window the user
+// picks, and its PipeWire stream. Create, use and delete it on one thread.
+class PortalCapture : public ScreenSource
 {
 public:
 
@@ -24,7 +25,7 @@ public:
     static constexpr int StreamTimeoutMs = 10000;
 
     PortalCapture() = default;
-    ~PortalCapture();
+    ~PortalCapture() override;
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
 
@@ -36,30 +37,42 @@ public:
 
     // Asks the portal for the target, with the input devices when withInput
     // (a remote desktop session, which GNOME 43's portal asks for at every
-    // start), and connects to its stream: 0 once pictures can come, a
-    // CaptureFailure otherwise, -1 when stop ended it.
-    int open(Target target, bool withInput, const StopCheck &stop);
+    // start), and connects to its stream: None once pictures can come,
+    // Stopped when stop ended it. restoreToken, for the screen only: the
+    // approval kept from the last cast. pointer: told of each pointer change
+    // on the stream's thread, until the capture goes.
+    CaptureError open(Target target, bool withInput, const QString &restoreToken,
+                      PipeWireGrabber::CursorListener pointer, const StopCheck &stop);
     // Where the receiver's input goes: empty without granted devices.
     PortalScreenCast::InputTarget inputTarget() const { return m_cast.inputTarget(); }
     // Why open failed, for the log.
     QString error() const { return m_error; }
+    // After open of the screen: the portal refused the token given (it
+    // would fail every later start the same way), and the token for the
+    // next cast (a token is good for one start), empty when none came.
+    bool restoreTokenRefused() const { return m_tokenRefused; }
+    QString newRestoreToken() const { return m_newToken; }
 
     // The size of the stream's pictures: the newest one's (the window's, as
     // it is resized, for a window), the stream's before the first. Read it
     // on the thread that grabs.
-    QSize size() const;
-    PipeWireGrabber &grabber() { return *m_grabber; }
+    QSize size() const override;
     // One grab of the stream, or Ended once the desktop has ended the share
     // (the session closed, the portal gone, the node removed) and Error once
     // the stream failed: then no picture comes any more, and endReason()
     // says why.
-    CaptureStatus grab();
-    QString endReason() const { return m_endReason; }
+    CaptureStatus grab() override;
+    const unsigned char *pixels() const override;
+    QSize pixelsSize() const override;
+    void setDrawCursor(bool draw) override;
+    QString endReason() const override { return m_endReason; }
 
 private:
     PortalScreenCast m_cast;
     std::unique_ptr<PipeWireGrabber> m_grabber;
     QString m_error;
+    bool m_tokenRefused = false;
+    QString m_newToken;
     CaptureStatus m_status = CaptureStatus::Ok;
     QString m_endReason;
 };

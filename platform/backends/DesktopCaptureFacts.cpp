@@ -1,0 +1,43 @@
+#include "DesktopCaptureFacts.h"
+
+#include "Monitors.h"
+#include "ShmGrabber.h"
+#include "VirtualMonitorStream.h"
+#include "XcbConnection.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> shmSeen{false};
+} // namespace
+
+DisplaySession DesktopCaptureFacts::session() const
+{
+    return displaySession();
+}
+
+bool DesktopCaptureFacts::virtualMonitorShown() const
+{
+    return VirtualMonitorStream::instance().isPluggedIn();
+}
+
+bool DesktopCaptureFacts::multipleMonitors() const
+{
+    const XcbConnection connection;
+    return Monitors(connection).count() > 1;
+}
+
+X11DisplayCheck DesktopCaptureFacts::x11Check() const
+{
+    return X11DisplayCheck::run();
+}
+
+bool DesktopCaptureFacts::shmAvailable() const
+{
+    if (shmSeen)
+        return true;
+    if (!ShmGrabber::isAvailable())
+        return false;
+    shmSeen = true;
+    return true;
+}

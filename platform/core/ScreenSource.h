@@ -1,0 +1,31 @@
+#pragma once
+
+#include "CaptureStatus.h"
+
+#include <QSize>
+#include <QString>
+
+// Where the video worker's pictures come from, whatever the mechanism (the
+// X server's shared memory or protocol, the desktop portal's stream, the
+// virtual monitor). Pictures are B, G, R and a fourth byte the encoder
+// ignores, rows top-down of exactly width x 4 bytes. Create, use and delete
+// a source on one thread.
+class ScreenSource
+{
+public:
+    virtual ~ScreenSource() = default;
+
+    // Takes one picture into pixels(). Timeout leaves the previous one
+    // there; after Ended (the desktop ended the share) or Error no picture
+    // comes again, and endReason() says why where the source knows.
+    virtual CaptureStatus grab() = 0;
+    // The last picture grab took, null before the first; valid until the
+    // next grab.
+    virtual const unsigned char *pixels() const = 0;
+    virtual QSize pixelsSize() const = 0;
+    // The size pictures have now (a monitor's, a window's as it is resized),
+    // for the encoder; empty while the source cannot tell.
+    virtual QSize size() const = 0;
+    virtual void setDrawCursor(bool draw) = 0;
+    virtual QString endReason() const { return QString(); }
+};
