@@ -47,24 +47,19 @@ QString socketStateName(QAbstractSocket::SocketState state)
 
 desktop_rtsp::desktop_rtsp(KSWindowParam *param)
     : param(param)
+    , flags(*this)
 {
 }
 
 desktop_rtsp::~desktop_rtsp()
 {
     QLOG_DEBUG() << "desktop_rtsp::~desktop_rtsp";
-    delete sessionThread;
 }
 
 void desktop_rtsp::startRTSP()
 {
     QLOG_DEBUG() << "startRTSP start";
-    QMutexLocker lock(&mutex);
-    sessionThread = new QThread;
-    moveToThread(sessionThread);
-    connect(sessionThread, SIGNAL(started()), this, SLOT(doWork()));
-    sessionThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(StartTimeoutMs))
+    if (!flags.start(StartTimeoutMs))
         QLOG_ERROR() << "startRTSP: session thread did not start within" << StartTimeoutMs << "ms";
     QLOG_DEBUG() << "startRTSP over";
 }
@@ -72,10 +67,7 @@ void desktop_rtsp::startRTSP()
 void desktop_rtsp::stopRTSP()
 {
     QLOG_DEBUG() << "stopRTSP begin";
-    QMutexLocker lock(&mutex);
-    flags.requestStopAndWait();
-    if (sessionThread)
-        sessionThread->wait();
+    flags.stop();
     QLOG_DEBUG() << "stopRTSP over";
 }
 
@@ -126,7 +118,6 @@ void desktop_rtsp::doWork()
     address.clear();
     QLOG_DEBUG() << "desktop_rtsp doWork exit";
     flags.end();
-    sessionThread->quit();
 }
 
 bool desktop_rtsp::reconnectWait()

@@ -24,7 +24,7 @@ void WorkerFlags::end()
 
 bool WorkerFlags::waitUntilRunning(int timeoutMs) const
 {
-    return StepWait::until([this] { return isRunning(); }, {}, timeoutMs, PollMs)
+    return StepWait::until([this] { return isRunning() || m_ended.load() != 0; }, {}, timeoutMs, PollMs)
         == StepWait::Result::Done;
 }
 
