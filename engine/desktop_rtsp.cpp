@@ -13,6 +13,7 @@
 #include "SessionPlist.h"
 #include "SessionReplyWait.h"
 #include "Settings.h"
+#include "StepWait.h"
 #include "StoppableConnect.h"
 #include "desktop_audio.h"
 #include "desktop_control.h"
@@ -124,11 +125,9 @@ bool desktop_rtsp::reconnectWait()
 {
     // The first retry after a start or a long connection comes at once; the
     // following ones at least ReconnectSpacingMs apart.
-    while (retried && quint32(tickCountMs() - lastRetry) < quint32(ReconnectSpacingMs)) {
-        if (flags.stopRequested())
-            return false;
-        QThread::msleep(LoopSleepMs);
-    }
+    if (retried)
+        StepWait::until([this] { return quint32(tickCountMs() - lastRetry) >= quint32(ReconnectSpacingMs); },
+                        stopCheck(), ReconnectSpacingMs, LoopSleepMs);
     if (flags.stopRequested())
         return false;
     lastRetry = tickCountMs();
