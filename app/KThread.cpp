@@ -11,24 +11,16 @@ constexpr int MinimumWorkMs = 100;
 
 KThread::KThread(int startTimeoutMs)
     : startTimeoutMs(startTimeoutMs)
+    , flags(*this)
 {
 }
 
-KThread::~KThread()
-{
-    delete workerThread;
-}
+KThread::~KThread() = default;
 
 void KThread::start()
 {
     qDebug() << "KTHread start";
-    QMutexLocker lock(&mutex);
-    flags.prepareStart();
-    workerThread = new QThread;
-    moveToThread(workerThread);
-    connect(workerThread, SIGNAL(started()), this, SLOT(doWork()), Qt::DirectConnection);
-    workerThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(startTimeoutMs))
+    if (!flags.start(startTimeoutMs))
         QLOG_ERROR() << "KThread start: worker thread did not start within" << startTimeoutMs << "ms";
 }
 
@@ -42,16 +34,12 @@ void KThread::doWork()
     if (elapsed.elapsed() < MinimumWorkMs)
         QThread::msleep(MinimumWorkMs);
     flags.end();
-    workerThread->quit();
     qDebug() << "KThread doWork over";
 }
 
 void KThread::stop()
 {
     qDebug() << "KThread stop begin\n";
-    QMutexLocker lock(&mutex);
-    flags.requestStopAndWait();
-    if (workerThread)
-        workerThread->wait();
+    flags.stop();
     qDebug() << "KThread stop over\n";
 }

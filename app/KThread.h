@@ -1,8 +1,7 @@
 #pragma once
 
-#include "WorkerFlags.h"
+#include "WorkerLife.h"
 
-#include <QMutex>
 #include <QThread>
 
 // Base of the application's polling workers. A subclass loops in run() while
@@ -36,7 +35,5 @@ public slots:
 
 private:
     const int startTimeoutMs;
-    QThread *workerThread = nullptr;
-    QMutex mutex;
-    WorkerFlags flags;
+    WorkerLife flags;
 };

@@ -16,43 +16,26 @@ constexpr int SettleMs = 50;
 desktop_audio::desktop_audio(const QString &ip, int dataPort)
     : m_address(ip)
     , m_dataPort(dataPort)
+    , m_flags(*this, QThread::HighestPriority)
 {
+    // The recorder's run blocks for the whole capture.
+    m_flags.addWaker([this] {
+        QMutexLocker recorderLock(&m_recorderLock);
+        if (m_recorder)
+            m_recorder->stop();
+    });
 }
 
-desktop_audio::~desktop_audio()
-{
-    delete m_thread;
-}
+desktop_audio::~desktop_audio() = default;
 
 void desktop_audio::start()
 {
-    QMutexLocker lock(&m_lock);
-    m_thread = new QThread;
-    moveToThread(m_thread);
-    connect(m_thread, SIGNAL(started()), this, SLOT(doWork()));
-    m_stop.store(0);
-    m_running.store(1);
-    m_thread->start(QThread::HighestPriority);
-    QMutexLocker startLock(&m_startLock);
-    if (!m_started)
-        m_startSignal.wait(&m_startLock, StartWaitMs);
+    m_flags.start(StartWaitMs);
 }
 
 void desktop_audio::stop()
 {
-    QMutexLocker lock(&m_lock);
-    if (m_running.load() != 0) {
-        {
-            QMutexLocker recorderLock(&m_recorderLock);
-            if (m_recorder)
-                m_recorder->stop();
-        }
-        m_stop.store(1);
-        while (m_running.load() != 0)
-            QThread::msleep(PollMs);
-    }
-    if (m_thread)
-        m_thread->wait();
+    m_flags.stop();
 }
 
 void desktop_audio::doWork()
@@ -65,14 +48,10 @@ void desktop_audio::doWork()
     m_encoder = new desktop_audio_encoder(this);
     m_encoder->start();
     QThread::msleep(SettleMs);
-    {
-        QMutexLocker startLock(&m_startLock);
-        m_started = true;
-        m_startSignal.wakeAll();
-    }
+    m_flags.begin();
 
     // A stop that came before the recorder existed must still end the run.
-    if (m_stop.load() == 0) {
+    if (!m_flags.stopRequested()) {
         recorder->setCallback(this, &desktop_audio::onPcm);
         recorder->run();
         if (recorder->foundNoServer())
@@ -87,9 +66,7 @@ void desktop_audio::doWork()
         m_recorder = nullptr;
     }
     delete recorder;
-    m_stop.store(0);
-    m_running.store(0);
-    m_thread->quit();
+    m_flags.end();
 }
 
 int desktop_audio::onPcm(void *user, const unsigned char *pcm, int bytes, int, int)

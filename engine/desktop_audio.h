@@ -1,15 +1,15 @@
 #pragma once
 
+#include "WorkerLife.h"
+
 #include <QHostAddress>
 #include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
 
 class AudioRecorder;
-class QThread;
 class QUdpSocket;
 class desktop_audio_encoder;
 
@@ -41,7 +41,6 @@ public:
     quint16 sequence() const { return m_sequence.load(); }
 
     static constexpr int StartWaitMs = 1000;
-    static constexpr int PollMs = 20;
     static constexpr int SendBufferBytes = 1024;
 
 signals:
@@ -57,16 +56,12 @@ private:
     // a recorder the body has deleted.
     mutable QMutex m_recorderLock;
     AudioRecorder *m_recorder = nullptr;
-    QMutex m_lock;
-    QMutex m_startLock;
-    QWaitCondition m_startSignal;
-    bool m_started = false;
     QHostAddress m_address;
-    QThread *m_thread = nullptr;
     // Used only on the encoder thread, which creates it with its first datagram.
     std::unique_ptr<QUdpSocket> m_socket;
     int m_dataPort;
-    std::atomic<int> m_running{0};
-    std::atomic<int> m_stop{0};
     std::atomic<quint16> m_sequence{0};
+    // The thread and its run and stop flags; last, so that it ends the
+    // routine before any member the routine uses goes.
+    WorkerLife m_flags;
 };

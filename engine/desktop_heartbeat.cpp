@@ -6,6 +6,7 @@
 #include "MachineIdentity.h"
 #include "QsLog.h"
 #include "ReplyReader.h"
+#include "StepWait.h"
 #include "StoppableConnect.h"
 
 #include <QElapsedTimer>
@@ -77,8 +78,7 @@ void desktop_heartbeat::run()
 void desktop_heartbeat::pauseAfterFailedConnect()
 {
     // A refused port answers at once; without a pause the loop would spin.
-    for (int waited = 0; waited < RefusedPauseMs && isWorking(); waited += SleepMs)
-        QThread::msleep(SleepMs);
+    StepWait::until({}, [this] { return !isWorking(); }, RefusedPauseMs, SleepMs);
 }
 
 void desktop_heartbeat::act(int command)

@@ -15,33 +15,21 @@
 
 desktop_mouse::desktop_mouse(const QString &ip)
     : address(ip)
+    , flags(*this)
 {
 }
 
-desktop_mouse::~desktop_mouse()
-{
-    delete workerThread;
-}
+desktop_mouse::~desktop_mouse() = default;
 
 void desktop_mouse::start()
 {
-    QMutexLocker locker(&lock);
-    if (workerThread)
-        return;
-    workerThread = new QThread;
-    moveToThread(workerThread);
-    connect(workerThread, SIGNAL(started()), this, SLOT(doWork()));
-    workerThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(StartTimeoutMs))
+    if (!flags.start(StartTimeoutMs))
         QLOG_ERROR() << "desktop_mouse: pointer thread did not start within" << StartTimeoutMs << "ms";
 }
 
 void desktop_mouse::stop()
 {
-    QMutexLocker locker(&lock);
-    flags.requestStopAndWait();
-    if (workerThread)
-        workerThread->wait();
+    flags.stop();
 }
 
 void desktop_mouse::pauseSendMouse(bool flag)
@@ -79,5 +67,4 @@ void desktop_mouse::doWork()
         }
     }
     flags.end();
-    thread()->quit();
 }

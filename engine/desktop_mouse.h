@@ -1,14 +1,11 @@
 #pragma once
 
-#include "WorkerFlags.h"
+#include "WorkerLife.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-
-class QThread;
 
 // Tells the receiver where the pointer is and whether it shows: a datagram
 // to UDP 51050 every 30 ms while a cast runs without the extended screen.
@@ -37,9 +34,9 @@ public slots:
 
 private:
     QString address;
-    QThread *workerThread = nullptr;
-    QMutex lock;
     quint16 port = PointerPort;
-    WorkerFlags flags;
     std::atomic<bool> paused{false};
+    // The thread and its run and stop flags; last, so that it ends the
+    // routine before any member the routine uses goes.
+    WorkerLife flags;
 };

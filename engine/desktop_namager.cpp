@@ -34,7 +34,6 @@ QSize primaryScreenSize()
     return primary ? primary->geometry.size() : QSize();
 }
 
-constexpr int PollMs = 20;
 constexpr int IdleSleepMs = 50;
 constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
@@ -74,16 +73,11 @@ desktop_namager::desktop_namager(const QString &ip)
     : m_address(ip)
     , m_settings(VideoSettings::load(QStringLiteral("Kestro.ini"), primaryScreenSize()))
     , m_frameTiming(qEnvironmentVariableIsSet("CASTWELL_FRAME_TIMING"))
+    , m_flags(*this)
 {
 }
 
-desktop_namager::~desktop_namager()
-{
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+desktop_namager::~desktop_namager() = default;
 
 void desktop_namager::setWindow(WindowHandle window)
 {
@@ -97,20 +91,13 @@ void desktop_namager::setDrawCursor(bool draw)
 
 void desktop_namager::start()
 {
-    QMutexLocker lock(&m_lock);
-    m_thread = new QThread;
-    moveToThread(m_thread);
-    connect(m_thread, SIGNAL(started()), this, SLOT(doWork()));
     m_firstFrame.store(1);
-    m_thread->start(QThread::InheritPriority);
-    for (int waited = 0; m_started.load() == 0 && waited < StartTimeoutMs; waited += PollMs)
-        QThread::msleep(PollMs);
+    m_flags.start(StartTimeoutMs);
 }
 
 void desktop_namager::stop()
 {
-    QMutexLocker lock(&m_lock);
-    m_flags.requestStopAndWait();
+    m_flags.stop();
 }
 
 QString desktop_namager::statisticsText() const
@@ -122,7 +109,6 @@ QString desktop_namager::statisticsText() const
 void desktop_namager::doWork()
 {
     m_flags.begin();
-    m_started.store(1);
     m_socket = new QTcpSocket;
     m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     connect(m_socket, SIGNAL(error(QAbstractSocket::SocketError)), this,
@@ -156,7 +142,6 @@ void desktop_namager::doWork()
     delete m_socket;
     m_socket = nullptr;
     m_flags.end();
-    m_thread->quit();
 }
 
 void desktop_namager::streamLoop()

@@ -2,7 +2,7 @@
 
 #include "VideoSettings.h"
 #include "WindowHandle.h"
-#include "WorkerFlags.h"
+#include "WorkerLife.h"
 
 #include <QAbstractSocket>
 #include <QMutex>
@@ -17,7 +17,6 @@ class CaptureBackend;
 class CastInputTarget;
 class IScreenGrabber;
 class QTcpSocket;
-class QThread;
 struct VideoEncoder;
 
 // The video channel of one connection: captures, encodes and writes each
@@ -84,18 +83,14 @@ private:
     std::atomic<bool> m_captureOpen{false};
     mutable QMutex m_statisticsLock;
     QString m_statistics;
-    QMutex m_lock;
     // How the cast sees the screen; outlives the grabbers made on it.
     std::unique_ptr<CaptureBackend> m_capture;
     std::shared_ptr<CastInputTarget> m_inputTarget;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;
-    QThread *m_thread = nullptr;
     QTcpSocket *m_socket = nullptr;
     std::atomic<int> m_firstFrame{1};
-    std::atomic<int> m_started{0};
-    WorkerFlags m_flags;
     int m_frames = 0;
     int m_bytes = 0;
     quint32 m_lastStatistics = 0;
@@ -106,4 +101,7 @@ private:
     // CASTWELL_FRAME_TIMING set: one Trace line per frame with the time of
     // each step, for measurements; off in normal use.
     const bool m_frameTiming;
+    // The thread and its run and stop flags; last, so that it ends the
+    // routine before any member the routine uses goes.
+    WorkerLife m_flags;
 };

@@ -13,6 +13,7 @@
 #include "SessionPlist.h"
 #include "SessionReplyWait.h"
 #include "Settings.h"
+#include "StepWait.h"
 #include "StoppableConnect.h"
 #include "desktop_audio.h"
 #include "desktop_control.h"
@@ -47,24 +48,19 @@ QString socketStateName(QAbstractSocket::SocketState state)
 
 desktop_rtsp::desktop_rtsp(KSWindowParam *param)
     : param(param)
+    , flags(*this)
 {
 }
 
 desktop_rtsp::~desktop_rtsp()
 {
     QLOG_DEBUG() << "desktop_rtsp::~desktop_rtsp";
-    delete sessionThread;
 }
 
 void desktop_rtsp::startRTSP()
 {
     QLOG_DEBUG() << "startRTSP start";
-    QMutexLocker lock(&mutex);
-    sessionThread = new QThread;
-    moveToThread(sessionThread);
-    connect(sessionThread, SIGNAL(started()), this, SLOT(doWork()));
-    sessionThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(StartTimeoutMs))
+    if (!flags.start(StartTimeoutMs))
         QLOG_ERROR() << "startRTSP: session thread did not start within" << StartTimeoutMs << "ms";
     QLOG_DEBUG() << "startRTSP over";
 }
@@ -72,10 +68,7 @@ void desktop_rtsp::startRTSP()
 void desktop_rtsp::stopRTSP()
 {
     QLOG_DEBUG() << "stopRTSP begin";
-    QMutexLocker lock(&mutex);
-    flags.requestStopAndWait();
-    if (sessionThread)
-        sessionThread->wait();
+    flags.stop();
     QLOG_DEBUG() << "stopRTSP over";
 }
 
@@ -126,18 +119,15 @@ void desktop_rtsp::doWork()
     address.clear();
     QLOG_DEBUG() << "desktop_rtsp doWork exit";
     flags.end();
-    sessionThread->quit();
 }
 
 bool desktop_rtsp::reconnectWait()
 {
     // The first retry after a start or a long connection comes at once; the
     // following ones at least ReconnectSpacingMs apart.
-    while (retried && quint32(tickCountMs() - lastRetry) < quint32(ReconnectSpacingMs)) {
-        if (flags.stopRequested())
-            return false;
-        QThread::msleep(LoopSleepMs);
-    }
+    if (retried)
+        StepWait::until([this] { return quint32(tickCountMs() - lastRetry) >= quint32(ReconnectSpacingMs); },
+                        stopCheck(), ReconnectSpacingMs, LoopSleepMs);
     if (flags.stopRequested())
         return false;
     lastRetry = tickCountMs();

@@ -3,16 +3,14 @@
 #include "ReplyStream.h"
 #include "SessionReplyBook.h"
 #include "StopCheck.h"
-#include "WorkerFlags.h"
+#include "WorkerLife.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 
 class QTcpSocket;
-class QThread;
 class desktop_audio;
 class desktop_control;
 class desktop_mouse;
@@ -83,15 +81,12 @@ private:
     desktop_mouse *mouse = nullptr;
     desktop_control *control = nullptr;
     desktop_status_monitor *command = nullptr;
-    QThread *sessionThread = nullptr;
     QString address;
-    QMutex mutex;
     int port = SessionPort;
     int dataPort = 0;
     int controlPort = 0;
     int mousePort = 0;
     int CSeq = 0;
-    WorkerFlags flags;
     int keepAliveFailures = 0;
     int attempt = 0;
     quint32 lastRetry = 0;
@@ -99,4 +94,7 @@ private:
     bool connectedReported = false;
     int aspectRatio = 0;
     KSWindowParam *param;
+    // The thread and its run and stop flags; last, so that it ends the
+    // routine before any member the routine uses goes.
+    WorkerLife flags;
 };

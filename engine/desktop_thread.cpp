@@ -10,23 +10,15 @@ constexpr int MinimumWorkMs = 100;
 
 desktop_thread::desktop_thread(int startTimeoutMs)
     : startTimeoutMs(startTimeoutMs)
+    , flags(*this)
 {
 }
 
-desktop_thread::~desktop_thread()
-{
-    delete workerThread;
-}
+desktop_thread::~desktop_thread() = default;
 
 void desktop_thread::start()
 {
-    QMutexLocker lock(&mutex);
-    flags.prepareStart();
-    workerThread = new QThread;
-    moveToThread(workerThread);
-    connect(workerThread, SIGNAL(started()), this, SLOT(doWork()));
-    workerThread->start(QThread::InheritPriority);
-    if (!flags.waitUntilRunning(startTimeoutMs))
+    if (!flags.start(startTimeoutMs))
         QLOG_ERROR() << "desktop_thread start: worker thread did not start within" << startTimeoutMs << "ms";
 }
 
@@ -39,13 +31,9 @@ void desktop_thread::doWork()
     if (elapsed.elapsed() < MinimumWorkMs)
         QThread::msleep(MinimumWorkMs);
     flags.end();
-    workerThread->quit();
 }
 
 void desktop_thread::stop()
 {
-    QMutexLocker lock(&mutex);
-    flags.requestStopAndWait();
-    if (workerThread)
-        workerThread->wait();
+    flags.stop();
 }

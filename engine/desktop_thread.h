@@ -1,8 +1,7 @@
 #pragma once
 
-#include "WorkerFlags.h"
+#include "WorkerLife.h"
 
-#include <QMutex>
 #include <QThread>
 
 // Base of the engine's polling workers: run() loops while isWorking() is
@@ -35,7 +34,5 @@ public slots:
 
 private:
     const int startTimeoutMs;
-    QThread *workerThread = nullptr;
-    QMutex mutex;
-    WorkerFlags flags;
+    WorkerLife flags;
 };

@@ -1,6 +1,7 @@
 #include "WorkerFlags.h"
 
-#include <QElapsedTimer>
+#include "StepWait.h"
+
 #include <QThread>
 
 void WorkerFlags::prepareStart()
@@ -23,14 +24,8 @@ void WorkerFlags::end()
 
 bool WorkerFlags::waitUntilRunning(int timeoutMs) const
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!isRunning()) {
-        if (waited.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(PollMs);
-    }
-    return true;
+    return StepWait::until([this] { return isRunning() || m_ended.load() != 0; }, {}, timeoutMs, PollMs)
+        == StepWait::Result::Done;
 }
 
 void WorkerFlags::requestStopAndWait()

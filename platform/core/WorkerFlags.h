@@ -25,7 +25,8 @@ public:
     // Lets the work routine end itself, as a stop request would.
     void requestStop() { m_stopRequested.store(1); }
 
-    // Waits until the routine has begun; false after timeoutMs.
+    // Waits until the routine has begun since prepareStart, even when it has
+    // ended again before a poll saw it run; false after timeoutMs.
     bool waitUntilRunning(int timeoutMs) const;
     // Asks the routine to stop and waits until a running one has returned.
     // Waiting for the routine (not for the request flag) cannot miss a
