@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,10 +140,8 @@ void TestCaptureFailure::initTestCase()
     QVERIFY2(m_refusing.start(m_dir.path() + QStringLiteral("/server.xauth"), QStringLiteral("640x480x24")),
              "no X server of our own");
     QVERIFY2(m_fixed.start(QString(), QStringLiteral("1920x1080x24")), "no second X server of our own");
-    QVERIFY2(m_bus.start(m_dir.path()), "no session bus of our own");
-    const QString silent = m_dir.path() + QStringLiteral("/silent");
-    QVERIFY(QDir().mkpath(silent));
-    QVERIFY2(m_silentBus.start(silent), "no second session bus of our own");
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.failure()));
+    QVERIFY2(m_silentBus.start(), qPrintable(m_silentBus.failure()));
     QVERIFY2(m_silentPortal.start(m_silentBus.address()), "the silent portal is not on its bus");
 }
 
