@@ -8,6 +8,7 @@
 #include "PortalRequest.h"
 #include "PortalScreenCast.h"
 #include "PrivateBus.h"
+#include "PrivateXvfb.h"
 #include "ReceiverSimulator.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,58 +32,6 @@ namespace {
 // longer; the bound holds at a load of 3x the cores, where the program's
 // own start-up alone took 4 s. Under AddressSanitizer every step is slower.
 const int EventWithinMs = 2000 * testenv::TimeFactor;
-
-// A private X server: with a cookie file, it takes only clients with its
-// cookie; without, every local client. Its screen cannot grow beyond the
-// size it starts with, as VNC, xrdp and Xephyr servers' cannot.
-class PrivateXServer
-{
-public:
-    bool start(const QString &auth, const QString &screen)
-    {
-        QStringList access;
-        if (!auth.isEmpty()) {
-            QProcess xauth;
-            xauth.start(QStringLiteral("xauth"), {QStringLiteral("-f"), auth, QStringLiteral("add"), QStringLiteral(":0"),
-                                                  QStringLiteral("MIT-MAGIC-COOKIE-1"),
-                                                  QStringLiteral("0123456789abcdef0123456789abcdef")});
-            if (!xauth.waitForFinished(5000) || xauth.exitCode() != 0)
-                return false;
-            access = QStringList{QStringLiteral("-auth"), auth};
-        }
-        // Without -noreset this server, which has no clients, resets as a
-        // refused one leaves, and a connection that comes during the reset is
-        // never answered: of two connections at once, one in a few hundred
-        // hung (the cast's hung on a busy machine). A desktop's server has
-        // clients and does not reset.
-        m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + access
-                                                   + QStringList{QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                                                 QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                                                 QStringLiteral("0"), screen});
-        if (!m_server.waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray out;
-        while (!out.contains('\n') && clock.elapsed() < 10000 && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(100);
-            out += m_server.readAllStandardOutput();
-        }
-        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        return out.contains('\n');
-    }
-    ~PrivateXServer()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(3000))
-            m_server.kill();
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
 
 // Owns the portal's name on a bus and takes every call to it without ever
 // answering: a portal that is there but hangs.
@@ -125,8 +73,10 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    PrivateXServer m_refusing;
-    PrivateXServer m_fixed;
+    // Screens that cannot grow: one that takes only clients with its cookie,
+    // one that takes every local client.
+    PrivateXvfb m_refusing;
+    PrivateXvfb m_fixed;
     PrivateBus m_bus;
     PrivateBus m_silentBus;
     SilentPortal m_silentPortal;
@@ -138,13 +88,11 @@ void TestCaptureFailure::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
     QVERIFY(ensureDataFolder());
     QVERIFY(m_dir.isValid());
-    QVERIFY2(m_refusing.start(m_dir.path() + QStringLiteral("/server.xauth"), QStringLiteral("640x480x24")),
-             "no X server of our own");
-    QVERIFY2(m_fixed.start(QString(), QStringLiteral("1920x1080x24")), "no second X server of our own");
-    QVERIFY2(m_bus.start(m_dir.path()), "no session bus of our own");
-    const QString silent = m_dir.path() + QStringLiteral("/silent");
-    QVERIFY(QDir().mkpath(silent));
-    QVERIFY2(m_silentBus.start(silent), "no second session bus of our own");
+    QVERIFY2(m_refusing.start(QStringLiteral("640x480x24"), m_dir.path() + QStringLiteral("/server.xauth")),
+             qPrintable(m_refusing.failure()));
+    QVERIFY2(m_fixed.start(QStringLiteral("1920x1080x24")), qPrintable(m_fixed.failure()));
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.failure()));
+    QVERIFY2(m_silentBus.start(), qPrintable(m_silentBus.failure()));
     QVERIFY2(m_silentPortal.start(m_silentBus.address()), "the silent portal is not on its bus");
 }
 

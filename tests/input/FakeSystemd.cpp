@@ -61,23 +61,28 @@ private:
 
 FakeSystemd::FakeSystemd(const QMap<QString, QString> &units)
 {
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_bus.waitForStarted(3000) || !m_bus.waitForReadyRead(3000))
+    if (!m_bus.start()) {
+        m_failure = m_bus.failure();
         return;
-    const QByteArray address = m_bus.readLine().trimmed();
-    if (address.isEmpty())
-        return;
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    }
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().toLocal8Bit());
 
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), BusName);
-    if (!bus.isConnected() || !bus.registerService(QStringLiteral("org.freedesktop.systemd1")))
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), BusName);
+    if (!bus.isConnected()) {
+        m_failure = QStringLiteral("cannot connect to the private bus: ") + bus.lastError().message();
         return;
+    }
+    if (!bus.registerService(QStringLiteral("org.freedesktop.systemd1"))) {
+        m_failure = QStringLiteral("cannot own systemd's name");
+        return;
+    }
     m_thread.start();
     m_manager = std::make_unique<FakeManager>(units);
     m_manager->moveToThread(&m_thread);
     m_valid = bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), m_manager.get(),
                                  QDBusConnection::ExportAllSlots);
+    if (!m_valid)
+        m_failure = QStringLiteral("cannot publish the manager");
 }
 
 FakeSystemd::~FakeSystemd()
@@ -87,8 +92,6 @@ FakeSystemd::~FakeSystemd()
     m_thread.quit();
     m_thread.wait();
     m_manager.reset();
-    m_bus.kill();
-    m_bus.waitForFinished(3000);
 }
 
 #include "FakeSystemd.moc"

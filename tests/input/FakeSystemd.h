@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PrivateBus.h"
+
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QThread>
 
@@ -23,12 +24,16 @@ public:
     FakeSystemd &operator=(const FakeSystemd &) = delete;
 
     bool isValid() const { return m_valid; }
+    // Why it is not valid.
+    QString failure() const { return m_failure; }
 
 private:
-    QProcess m_bus;
+    // Declared first: the bus outlives the manager's thread that talks on it.
+    PrivateBus m_bus;
     // The manager and its units answer on a thread of their own, because
     // the caller blocks on its calls.
     QThread m_thread;
     std::unique_ptr<QObject> m_manager;
     bool m_valid = false;
+    QString m_failure;
 };

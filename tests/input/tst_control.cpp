@@ -171,7 +171,7 @@ private slots:
     void noSuchServiceIsNotRunning()
     {
         FakeSystemd systemd({{QStringLiteral("dbus.service"), QStringLiteral("active")}});
-        QVERIFY(systemd.isValid());
+        QVERIFY2(systemd.isValid(), qPrintable(systemd.failure()));
         SystemdServiceControl services;
         // The manager is reached and says yes for a unit it has...
         QVERIFY(services.isRunning(QStringLiteral("dbus")));

@@ -1,5 +1,7 @@
 #include "FakeScreenSaver.h"
+#include "FakeSessionBus.h"
 #include "PowerInhibit.h"
+#include "PrivateBus.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -23,9 +25,9 @@ class PowerInhibitTest : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = bus.start();
-        if (why == QLatin1String("dbus-daemon is not installed"))
+        if (!PrivateBus::isInstalled())
             QSKIP("dbus-daemon is not installed");
+        const QString why = bus.start();
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 

@@ -2,6 +2,8 @@
 // holds up neither the cast's start nor its stop.
 #include "EngineCaster.h"
 #include "FakeScreenSaver.h"
+#include "FakeSessionBus.h"
+#include "PrivateBus.h"
 #include "ReceiverSimulator.h"
 #include "TestEnvironment.h"
 
@@ -33,9 +35,9 @@ private slots:
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("BrivanoClient"));
-        const QString why = bus.start();
-        if (why == QLatin1String("dbus-daemon is not installed"))
+        if (!PrivateBus::isInstalled())
             QSKIP("dbus-daemon is not installed");
+        const QString why = bus.start();
         QVERIFY2(why.isEmpty(), qPrintable(why));
         bus.saver()->setSilent(true);
         QVERIFY(bus.publish(QStringLiteral("/org/freedesktop/ScreenSaver")));

@@ -38,8 +38,9 @@ class SystemInfoStartupTest : public QObject
 private slots:
     void logsSystemInformation()
     {
-        if (!bus.start())
+        if (!PrivateBus::isInstalled())
             QSKIP("dbus-daemon is not installed");
+        QVERIFY2(bus.start(), qPrintable(bus.failure()));
         QVERIFY(QDBusConnection::connectToBus(bus.address(), QStringLiteral("nm")).isConnected());
         QVERIFY(manager.publish(QDBusConnection(QStringLiteral("nm"))));
         const QString accessPoint = QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/7");

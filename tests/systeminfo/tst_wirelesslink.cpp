@@ -40,8 +40,9 @@ class WirelessLinkTest : public QObject
 private slots:
     void initTestCase()
     {
-        if (!bus.start())
+        if (!PrivateBus::isInstalled())
             QSKIP("dbus-daemon is not installed");
+        QVERIFY2(bus.start(), qPrintable(bus.failure()));
         QVERIFY(QDBusConnection::connectToBus(bus.address(), serviceName).isConnected());
         QVERIFY(QDBusConnection::connectToBus(bus.address(), clientName).isConnected());
         manager = new FakeNetworkManager;

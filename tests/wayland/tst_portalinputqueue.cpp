@@ -151,7 +151,7 @@ PortalScreenCast::InputTarget TestPortalInputQueue::target()
 
 void TestPortalInputQueue::initTestCase()
 {
-    QVERIFY2(m_bus.start(), "no dbus-daemon");
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.failure()));
     // The sender talks to the session bus, which is this one from now on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
     m_portalThread.start();

@@ -9,7 +9,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -35,8 +34,7 @@ class TestPortalSessionWatch : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY2(m_bus.start(m_dir.path()), "no session bus of our own");
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.failure()));
     }
 
     void desktopEndsTheSession_data()
@@ -91,7 +89,6 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
     PrivateBus m_bus;
 };
 
