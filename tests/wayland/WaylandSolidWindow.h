@@ -4,7 +4,8 @@
 
 #include <QRasterWindow>
 
-// A native Wayland window (Qt's wayland platform) of one colour.
+// A native Wayland window (Qt's wayland platform) of one colour. It keeps
+// the size it was given: its smallest and largest size are that size.
 class WaylandSolidWindow : public QRasterWindow, public SolidWindow
 {
 public:
@@ -17,5 +18,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void holdSize(const QSize &size);
+
     QColor m_colour;
 };

@@ -195,12 +195,10 @@ void TestWaylandShell::pickedWindowFollowsItsSize()
 
     window->resize(second);
     if (!waitForWindow(receiver, *window, m_user.mutter(), second, &why)) {
-        // Whether the window or the cast stayed behind: GNOME 43 at times
-        // never shows a native window at the size it asked for, and then
-        // there is no new size for the cast to follow.
-        if (!windowIsShown(m_user.screen(), second))
-            QSKIP(qPrintable(why + QStringLiteral("; the compositor never showed the window resized")));
-        QFAIL(qPrintable(why + QStringLiteral("; the screen shows it resized")));
+        // Whether the window or the cast stayed behind.
+        const bool resized = windowIsShown(m_user.screen(), second);
+        QFAIL(qPrintable(why + (resized ? QStringLiteral("; the screen shows it resized")
+                                        : QStringLiteral("; the screen does not show it resized"))));
     }
     // Never the monitor-sized buffers the window comes in.
     for (const QJsonObject &packet : receiver.records(QStringLiteral("video"), QStringLiteral("packet")))
