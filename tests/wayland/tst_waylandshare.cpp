@@ -16,6 +16,7 @@
 #include "ReceiverSimulator.h"
 #include "Settings.h"
 #include "ShareDialogDriver.h"
+#include "ShareEndCheck.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -34,11 +35,7 @@
 
 namespace {
 
-// From the fault to the event.
-const int EndEventMs = 2000 * testenv::TimeFactor;
 const int StopMs = 1000 * testenv::TimeFactor;
-// Long enough for a cast that should have ended to show it has not.
-const int QuietMs = 3000;
 // The session manager is away this long, as a restart that takes a while.
 const int SessionManagerAwayMs = 3000;
 // How long the stream may take to notice the session manager is gone.
@@ -333,7 +330,7 @@ void TestWaylandShare::sessionManagerRestartRecovers()
                                     .arg(cast.events.codes().size())));
     qInfo() << "pictures change again" << qint64(EventRecorder::monotonicNowMs() - back)
             << "ms after WirePlumber came back";
-    QTest::qWait(QuietMs);
+    QTest::qWait(sharecheck::QuietMs);
     QCOMPARE(cast.events.codes(), QList<int>{STREAM_CONNECTED});
     QVERIFY(cast.timedStop() < StopMs);
     m_window.setAnimated(false);
@@ -387,21 +384,9 @@ void TestWaylandShare::desktopEndingTheShareEndsTheCast()
     const int teardowns = m_receiver.requests(QStringLiteral("TEARDOWN")).size();
     const double faultAt = EventRecorder::monotonicNowMs();
     QVERIFY(causeFault());
-    QVERIFY2(ReceiverSimulator::waitUntil([&] { return cast.events.codes().contains(STREAM_CAPTURE_FAILED); },
-                                          ShareDialogDriver::AppearMs),
-             "no capture failure event");
-    const EventRecorder::Event ended = cast.events.events().last();
-    QCOMPARE(ended.code, int(STREAM_CAPTURE_FAILED));
-    QCOMPARE(ended.data, int(CAPTURE_SHARE_ENDED));
-    const qint64 ms = qint64(ended.monotonicMs - faultAt);
-    qInfo() << "capture failure event" << ms << "ms after the fault";
-    QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
-
-    // The window still changes, so a cast still going would send pictures.
-    QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
-    // The send times are on the test's clock: the cast's own pictures count.
-    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
+    sharecheck::verifyEnded(cast, m_receiver, started, faultAt, "the fault");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_receiver.waitForRequests(QStringLiteral("TEARDOWN"), teardowns + 1));
     QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_CAPTURE_FAILED}));
@@ -433,7 +418,7 @@ void TestWaylandShare::portalEndingWhileTheDialogWaitsEndsTheCast()
     QCOMPARE(ended.data, int(CAPTURE_PORTAL_FAILED));
     const qint64 ms = qint64(ended.monotonicMs - faultAt);
     qInfo() << "capture failure event" << ms << "ms after the portal ended";
-    QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < sharecheck::EventMs, qPrintable(QString::number(ms)));
     QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), QList<int>{STREAM_CAPTURE_FAILED});
     QVERIFY(getScreenCastRestoreToken().isEmpty());
@@ -462,18 +447,9 @@ void TestWaylandShare::monitorChangeEndsTheCast()
 
     const double faultAt = EventRecorder::monotonicNowMs();
     QVERIFY2(applyTransform(1), "the monitor did not turn");
-    QVERIFY2(ReceiverSimulator::waitUntil([&] { return cast.events.codes().contains(STREAM_CAPTURE_FAILED); },
-                                          ShareDialogDriver::AppearMs),
-             "no capture failure event");
-    const EventRecorder::Event ended = cast.events.events().last();
-    QCOMPARE(ended.data, int(CAPTURE_SHARE_ENDED));
-    const qint64 ms = qint64(ended.monotonicMs - faultAt);
-    qInfo() << "capture failure event" << ms << "ms after the monitor turned";
-    QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
-    QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
-    // The send times are on the test's clock: the cast's own pictures count.
-    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
+    sharecheck::verifyEnded(cast, m_receiver, started, faultAt, "the monitor turned");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(cast.timedStop() < StopMs);
     m_window.setAnimated(false);
     QVERIFY(applyTransform(0));

@@ -11,6 +11,7 @@
 #include "ReceiverSimulator.h"
 #include "Settings.h"
 #include "ShareDialogDriver.h"
+#include "ShareEndCheck.h"
 #include "TestEnvironment.h"
 #include "WaylandSolidWindow.h"
 #include "XSolidWindow.h"
@@ -25,9 +26,7 @@
 
 namespace {
 
-const int EndEventMs = 2000 * testenv::TimeFactor;
 const int StopMs = 1000 * testenv::TimeFactor;
-const int QuietMs = 3000;
 // The top bar's height.
 const int TopBarRows = 32;
 // evdev's Escape.
@@ -234,18 +233,9 @@ void TestWaylandShell::indicatorPressEndsTheCast()
     const double pressedAt = EventRecorder::monotonicNowMs();
     // The press ends the clicker's own session too, so its release fails.
     m_user.mutter().click(indicator->center());
-    QVERIFY2(ReceiverSimulator::waitUntil([&] { return cast.events.codes().contains(STREAM_CAPTURE_FAILED); },
-                                          ShareDialogDriver::AppearMs),
-             "no capture failure event");
-    const EventRecorder::Event ended = cast.events.events().last();
-    QCOMPARE(ended.data, int(CAPTURE_SHARE_ENDED));
-    const qint64 ms = qint64(ended.monotonicMs - pressedAt);
-    qInfo() << "capture failure event" << ms << "ms after the press";
-    QVERIFY2(ms < EndEventMs, qPrintable(QString::number(ms)));
-    QTest::qWait(QuietMs);
-    QCOMPARE(m_receiver.picturesSentAfter(ended.monotonicMs).size(), 0);
-    // The send times are on the test's clock: the cast's own pictures count.
-    QVERIFY(!m_receiver.picturesSentAfter(started).isEmpty());
+    sharecheck::verifyEnded(cast, m_receiver, started, pressedAt, "the press");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(cast.timedStop() < StopMs);
     QCOMPARE(cast.events.codes(), (QList<int>{STREAM_CONNECTED, STREAM_CAPTURE_FAILED}));
 }
