@@ -2,8 +2,8 @@
 
 #include "CastInputTarget.h"
 #include "Clock.h"
-#include "DisplaySession.h"
 #include "EngineSettings.h"
+#include "InputBackend.h"
 #include "KSWindowsSDK.h"
 #include "MachineIdentity.h"
 #include "PowerInhibit.h"
@@ -232,7 +232,7 @@ void desktop_rtsp::startMirror()
     video = new desktop_namager(address);
     video->setWindow(param->hwnd);
     std::shared_ptr<CastInputTarget> input;
-    if (displaySession() == DisplaySession::Wayland) {
+    if (InputBackend::choose() == InputBackend::Kind::Portal) {
         input = std::make_shared<CastInputTarget>();
         video->setInputTarget(input);
     }
