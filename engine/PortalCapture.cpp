@@ -41,11 +41,17 @@ QString reasonOf(PortalScreenCast::Result result, const QString &portalError)
 
 } // namespace
 
+PortalCapture::PortalCapture(std::shared_ptr<DesktopPointer> pointer)
+    : m_pointer(std::move(pointer))
+{
+}
+
 PortalCapture::~PortalCapture()
 {
     // The stream's thread tells the pointer until the grabber goes.
     m_grabber.reset();
-    DesktopPointer::clear();
+    if (m_pointer)
+        m_pointer->clear();
 }
 
 int PortalCapture::open(Target target, bool withInput, const StopCheck &stop)
@@ -77,9 +83,10 @@ int PortalCapture::open(Target target, bool withInput, const StopCheck &stop)
     m_grabber->setCropped(source == PortalScreenCast::Source::Window);
     // The pointer worker's positions: only the stream knows them here, and
     // a move that changes no picture must reach the receiver all the same.
-    m_grabber->setCursorListener([](const StreamCursor &cursor, const QSize &streamSize) {
-        DesktopPointer::put(cursor.isVisible(), cursor.position(), streamSize);
-    });
+    if (m_pointer)
+        m_grabber->setCursorListener([pointer = m_pointer](const StreamCursor &cursor, const QSize &streamSize) {
+            pointer->put(cursor.isVisible(), cursor.position(), streamSize);
+        });
     if (!m_grabber->start(StreamTimeoutMs)) {
         m_error = QStringLiteral("the screen cast stream did not start");
         return stop && stop() ? -1 : CAPTURE_PORTAL_FAILED;

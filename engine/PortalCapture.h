@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class DesktopPointer;
+
 // The desktop of a Wayland session as the desktop portal lets us see it: a
 // screen cast session of one monitor, asked for once per cast (the user's
 // approval is remembered in the settings as the portal's restore token), or
@@ -23,7 +25,9 @@ public:
     // How long the stream may take to agree on a format.
     static constexpr int StreamTimeoutMs = 10000;
 
-    PortalCapture() = default;
+    // pointer: where the stream's thread tells the pointer's position; null
+    // tells no one.
+    explicit PortalCapture(std::shared_ptr<DesktopPointer> pointer = {});
     ~PortalCapture();
     PortalCapture(const PortalCapture &) = delete;
     PortalCapture &operator=(const PortalCapture &) = delete;
@@ -58,6 +62,7 @@ public:
 
 private:
     PortalScreenCast m_cast;
+    std::shared_ptr<DesktopPointer> m_pointer;
     std::unique_ptr<PipeWireGrabber> m_grabber;
     QString m_error;
     CaptureStatus m_status = CaptureStatus::Ok;

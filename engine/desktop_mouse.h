@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
+class DesktopPointer;
 class QThread;
 
 // Tells the receiver where the pointer is and whether it shows: a datagram
@@ -25,6 +27,9 @@ public:
     void stop();
 
     bool isPaused() const { return paused.load(); }
+    // Where the connection's cast stream tells the pointer's position, for
+    // a desktop only the stream can tell it on. Set before start().
+    void setDesktopPointer(std::shared_ptr<const DesktopPointer> pointer);
 
     static constexpr quint16 PointerPort = 51050;
     static constexpr int IntervalMs = 30;
@@ -42,4 +47,5 @@ private:
     quint16 port = PointerPort;
     WorkerFlags flags;
     std::atomic<bool> paused{false};
+    std::shared_ptr<const DesktopPointer> desktopPointer;
 };

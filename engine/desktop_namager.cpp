@@ -289,7 +289,7 @@ bool desktop_namager::openCapture()
         target = PortalCapture::Target::SecondMonitor;
     }
     if (wayland && (desktop || window == PortalPickedWindow)) {
-        m_portal = std::make_unique<PortalCapture>();
+        m_portal = std::make_unique<PortalCapture>(m_desktopPointer);
         // Input only where the user lets the receiver act on the PC.
         const bool withInput = m_inputTarget && getTouchEnable() != 0;
         const int failure = m_portal->open(target, withInput, [this] { return m_flags.stopRequested(); });

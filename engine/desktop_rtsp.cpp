@@ -2,6 +2,7 @@
 
 #include "CastInputTarget.h"
 #include "Clock.h"
+#include "DesktopPointer.h"
 #include "EngineSettings.h"
 #include "InputBackend.h"
 #include "KSWindowsSDK.h"
@@ -231,6 +232,9 @@ void desktop_rtsp::startMirror()
 
     video = new desktop_namager(address);
     video->setWindow(param->hwnd);
+    // The connection's own: a stream still ending tells no later connection.
+    const auto pointer = std::make_shared<DesktopPointer>();
+    video->setDesktopPointer(pointer);
     std::shared_ptr<CastInputTarget> input;
     if (InputBackend::choose() == InputBackend::Kind::Portal) {
         input = std::make_shared<CastInputTarget>();
@@ -253,6 +257,7 @@ void desktop_rtsp::startMirror()
     bool drawCursor = true;
     if (mousePort > 0 && !isExtendedScreen()) {
         mouse = new desktop_mouse(address);
+        mouse->setDesktopPointer(pointer);
         mouse->start();
         drawCursor = false;
     }
