@@ -23,3 +23,8 @@ std::unique_ptr<RandrScreen> openDisplayBackend()
         return nullptr;
     return RandrScreen::open();
 }
+
+bool desktopOffersVirtualMonitor()
+{
+    return displaySession() == DisplaySession::Wayland;
+}

@@ -17,3 +17,8 @@ DisplayBackendKind chooseDisplayBackend();
 // The RandR screen to work on, or null when RandR is not the backend or the
 // display has no RandR 1.5.
 std::unique_ptr<RandrScreen> openDisplayBackend();
+
+// Whether the virtual monitor is the desktop's own to offer (the
+// compositor's, on a Wayland session), so that its driver missing is worth
+// telling the user; elsewhere a missing driver means no display to extend.
+bool desktopOffersVirtualMonitor();
