@@ -7,7 +7,6 @@
 #include "InputSettingsCache.h"
 #include "QsLog.h"
 #include "ServiceControl.h"
-#include "XcbConnection.h"
 #include "desktop_mouse.h"
 
 #include <QHostAddress>
@@ -64,12 +63,11 @@ void desktop_control::pausePointer(bool paused)
 void desktop_control::run()
 {
     try {
-        XcbConnection connection;
         InputBackend::PortalSession portalSession;
         if (inputTarget)
             portalSession = [target = inputTarget] { return target->get(); };
-        InputBackend input(InputBackend::choose(), connection, std::move(portalSession));
-        InputSettingsCache cache(connection);
+        InputBackend input(InputBackend::choose(), std::move(portalSession));
+        InputSettingsCache cache([&input] { return input.monitors(); });
         settings = &cache;
         backend = &input;
         takeInput();

@@ -13,23 +13,28 @@ InputBackend::Kind InputBackend::choose()
     return displaySession() == DisplaySession::Wayland ? Kind::Portal : Kind::XTest;
 }
 
-InputBackend::InputBackend(Kind kind, const XcbConnection &display, PortalSession portalSession)
+InputBackend::InputBackend(Kind kind, PortalSession portalSession)
+    : m_display(std::make_unique<XcbConnection>())
 {
     if (kind == Kind::Portal) {
         m_portalSession = std::move(portalSession);
         return;
     }
-    auto input = std::make_unique<XTestInputInjector>(display);
+    auto input = std::make_unique<XTestInputInjector>(*m_display);
     if (!input->isValid())
         QLOG_WARN() << "No input injection on this display: receiver input is dropped";
-    const QSize rootSize = display.screen()
-                               ? QSize(display.screen()->width_in_pixels, display.screen()->height_in_pixels)
-                               : QSize();
+    const xcb_screen_t *screen = m_display->screen();
+    const QSize rootSize = screen ? QSize(screen->width_in_pixels, screen->height_in_pixels) : QSize();
     m_touch = TouchInjector::create(*input, rootSize);
     m_input = std::move(input);
 }
 
 InputBackend::~InputBackend() = default;
+
+Monitors InputBackend::monitors() const
+{
+    return Monitors(*m_display);
+}
 
 bool InputBackend::take()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Monitors.h"
 #include "PortalScreenCast.h"
 
 #include <functional>
@@ -15,8 +16,9 @@ class XcbConnection;
 // (TouchInjector::create); on a Wayland session (displaySession()), where
 // XTest would reach Xwayland's windows alone, the injectors of the cast's
 // remote desktop session (PortalInputInjector, PortalTouchInjector), which
-// exist only once the cast hands that session over. Create, use and delete
-// it on one thread.
+// exist only once the cast hands that session over. It holds the display
+// connection XTest sends over and the monitors are read over, on either
+// session. Create, use and delete it on one thread.
 class InputBackend
 {
 public:
@@ -27,9 +29,8 @@ public:
 
     static Kind choose();
 
-    // display: XTest's connection, which must outlive the backend.
     // portalSession: without it the portal backend never gets injectors.
-    InputBackend(Kind kind, const XcbConnection &display, PortalSession portalSession);
+    InputBackend(Kind kind, PortalSession portalSession);
     ~InputBackend();
     InputBackend(const InputBackend &) = delete;
     InputBackend &operator=(const InputBackend &) = delete;
@@ -43,8 +44,13 @@ public:
     // Null until take() has said true.
     InputInjector *input() const { return m_input.get(); }
     TouchInjector *touch() const { return m_touch.get(); }
+    // The monitors the receiver's positions map onto, as the display reports
+    // them now (Xwayland's on a Wayland session).
+    Monitors monitors() const;
 
 private:
+    // Outlives the injectors, which send over it.
+    std::unique_ptr<XcbConnection> m_display;
     PortalSession m_portalSession;
     std::unique_ptr<InputInjector> m_input;
     // May send through m_input, so it goes first.

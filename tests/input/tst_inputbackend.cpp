@@ -7,7 +7,6 @@
 #include "PortalInputInjector.h"
 #include "TouchInjector.h"
 #include "XTestInputInjector.h"
-#include "XcbConnection.h"
 
 #include <QtTest>
 
@@ -48,8 +47,6 @@ private slots:
         QFETCH(InputBackend::Kind, kind);
         QFETCH(Given, given);
         QFETCH(Expect, expect);
-        const XcbConnection display;
-        QVERIFY(display.isValid());
         InputBackend::PortalSession source;
         if (given != Given::NoSource)
             source = [given]() -> std::optional<PortalScreenCast::InputTarget> {
@@ -58,7 +55,7 @@ private slots:
                 // No devices granted: nothing goes out on the bus.
                 return PortalScreenCast::InputTarget();
             };
-        InputBackend backend(kind, display, source);
+        InputBackend backend(kind, source);
         const bool took = backend.take();
         switch (expect) {
         case Expect::XTest:
@@ -91,9 +88,8 @@ private slots:
 
     void portalSessionArrivesAndLeaves()
     {
-        const XcbConnection display;
         std::optional<PortalScreenCast::InputTarget> session;
-        InputBackend backend(InputBackend::Kind::Portal, display, [&session] { return session; });
+        InputBackend backend(InputBackend::Kind::Portal, [&session] { return session; });
         QVERIFY(!backend.take());
         QVERIFY(backend.awaitsSession());
         session = PortalScreenCast::InputTarget();
