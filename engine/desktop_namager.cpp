@@ -9,7 +9,6 @@
 #include "PieceWriter.h"
 #include "PortalCapture.h"
 #include "StoppableConnect.h"
-#include "XcbConnection.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
 #include "ScreenTopology.h"
@@ -32,8 +31,7 @@
 namespace {
 QSize primaryScreenSize()
 {
-    XcbConnection connection;
-    const Monitors monitors(connection);
+    const Monitors monitors = Monitors::ofDisplay();
     const Monitor *primary = monitors.primary();
     return primary ? primary->geometry.size() : QSize();
 }
