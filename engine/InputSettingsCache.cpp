@@ -1,9 +1,10 @@
 #include "InputSettingsCache.h"
 
+#include "Monitors.h"
 #include "Settings.h"
 
-InputSettingsCache::InputSettingsCache(const XcbConnection &display)
-    : m_display(display)
+InputSettingsCache::InputSettingsCache(std::function<Monitors()> monitors)
+    : m_monitors(std::move(monitors))
 {
 }
 
@@ -24,6 +25,6 @@ void InputSettingsCache::refreshIfStale()
     if (m_age.isValid() && m_age.elapsed() < RefreshMs)
         return;
     m_touchEnabled = getTouchEnable() != 0;
-    m_screen = ScreenGeometry::current(m_display);
+    m_screen = ScreenGeometry::of(m_monitors());
     m_age.start();
 }

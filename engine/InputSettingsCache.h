@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 
-class XcbConnection;
+#include <functional>
+
+class Monitors;
 
 // What the control worker needs for every message, the touch switch and the
 // screen positions map to, read anew at most every RefreshMs: reading it per
@@ -15,7 +17,8 @@ class InputSettingsCache
 public:
     static constexpr int RefreshMs = 200;
 
-    explicit InputSettingsCache(const XcbConnection &display);
+    // monitors: the display's monitors as they are now.
+    explicit InputSettingsCache(std::function<Monitors()> monitors);
 
     // settings.ini /other/TouchEnable is not 0.
     bool touchEnabled();
@@ -24,7 +27,7 @@ public:
 private:
     void refreshIfStale();
 
-    const XcbConnection &m_display;
+    std::function<Monitors()> m_monitors;
     QElapsedTimer m_age;
     bool m_touchEnabled = true;
     ScreenGeometry m_screen;

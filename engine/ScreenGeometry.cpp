@@ -3,10 +3,9 @@
 #include "Monitors.h"
 #include "ScreenTopology.h"
 
-ScreenGeometry ScreenGeometry::current(const XcbConnection &connection)
+ScreenGeometry ScreenGeometry::of(const Monitors &monitors)
 {
     ScreenGeometry g;
-    const Monitors monitors(connection);
     if (const Monitor *primary = monitors.primary()) {
         g.primarySize = primary->geometry.size();
         g.primaryOrigin = monitors.rootRect(*primary).topLeft();

@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <QSize>
 
-class XcbConnection;
+class Monitors;
 
 // The screen the receiver's positions are mapped to: the primary monitor,
 // or while the extended screen is cast the one right of it.
@@ -15,6 +15,6 @@ struct ScreenGeometry
 
     bool isValid() const { return !primarySize.isEmpty(); }
 
-    // The primary monitor as RandR reports it now, and the extended setting.
-    static ScreenGeometry current(const XcbConnection &connection);
+    // The primary monitor of those given, and the extended setting.
+    static ScreenGeometry of(const Monitors &monitors);
 };

@@ -1,29 +1,16 @@
 #include "ScreenTopology.h"
 
 #include "DesktopCaptureFacts.h"
-#include "Monitors.h"
 #include "Settings.h"
-#include "XcbConnection.h"
-#include "XcbReply.h"
+#include "ThreadDisplay.h"
 
 #include <QSettings>
 
 #include <atomic>
-#include <memory>
 
 namespace {
 
 std::atomic<bool> dxgiFailedLatch{false};
-
-// The capture size is asked for on every frame: keep one connection per
-// thread instead of connecting each time; a broken one is replaced.
-const XcbConnection &threadConnection()
-{
-    thread_local std::unique_ptr<XcbConnection> connection;
-    if (!connection || !connection->isValid())
-        connection = std::make_unique<XcbConnection>();
-    return *connection;
-}
 
 } // namespace
 
@@ -55,28 +42,27 @@ bool isExtendedScreen()
 
 bool hasMultipleMonitors()
 {
-    return Monitors(threadConnection()).count() > 1;
+    return ThreadDisplay().monitors().count() > 1;
 }
 
 QSize captureSize(WindowHandle window)
 {
-    const XcbConnection &connection = threadConnection();
-    if (!connection.isValid())
+    // Asked on every frame: over the thread's one connection.
+    const ThreadDisplay display;
+    if (!display.isValid())
         return QSize(0, 0);
-    const Monitors monitors(connection);
+    const Monitors monitors = display.monitors();
     if (isExtendedScreenChosen() && monitors.count() > 1)
         return monitors.firstNonPrimary()->geometry.size();
-    if (window == connection.screen()->root)
+    if (display.isDesktop(window))
         return monitors.primary()->geometry.size();
-    xcb_connection_t *c = connection.get();
-    auto geometry = xcbReply(xcb_get_geometry_reply, c, xcb_get_geometry(c, window));
-    return geometry ? QSize(geometry->width, geometry->height) : QSize(0, 0);
+    return display.windowSize(window);
 }
 
 bool isWindowShown(WindowHandle window)
 {
-    const XcbConnection &connection = threadConnection();
-    if (!connection.isValid())
+    const ThreadDisplay display;
+    if (!display.isValid())
         return false;
-    return window == connection.screen()->root || isWindowViewable(connection, window);
+    return display.isDesktop(window) || display.isViewable(window);
 }

@@ -3,7 +3,6 @@
 #include "CaptureFailureText.h"
 #include "DisplayBackend.h"
 #include "DisplayDriver.h"
-#include "DisplaySession.h"
 #include "DisplayTopology.h"
 #include "Edid.h"
 #include "KSWindowsSDK.h"
@@ -80,7 +79,7 @@ int plugInVirtualMonitor(DisplayDriver &driver, DisplayTopology &topology, int w
     case DisplayDriver::Result::Missing:
         // A Wayland desktop that can add no monitor: the extended choice
         // says so instead of casting nothing.
-        if (displaySession() == DisplaySession::Wayland) {
+        if (desktopOffersVirtualMonitor()) {
             QLOG_WARN() << "virtual monitor: this desktop offers no virtual monitor";
             messagePending = true;
         }

@@ -2,16 +2,11 @@
 
 #include "CastInputTarget.h"
 #include "ControlMessage.h"
-#include "DisplaySession.h"
+#include "InputBackend.h"
 #include "InputInjection.h"
 #include "InputSettingsCache.h"
-#include "PortalInputInjector.h"
-#include "PortalTouchInjector.h"
 #include "QsLog.h"
 #include "ServiceControl.h"
-#include "TouchInjector.h"
-#include "XTestInputInjector.h"
-#include "XcbConnection.h"
 #include "desktop_mouse.h"
 
 #include <QHostAddress>
@@ -68,22 +63,14 @@ void desktop_control::pausePointer(bool paused)
 void desktop_control::run()
 {
     try {
-        XcbConnection connection;
-        // On Wayland XTest would reach Xwayland's windows alone: the portal
-        // session's injectors take over once the cast has one.
-        const bool wayland = displaySession() == DisplaySession::Wayland;
-        XTestInputInjector input(connection);
-        if (!wayland && !input.isValid())
-            QLOG_WARN() << "No input injection on this display: receiver input is dropped";
-        const QSize rootSize = connection.screen()
-                                   ? QSize(connection.screen()->width_in_pixels, connection.screen()->height_in_pixels)
-                                   : QSize();
-        std::unique_ptr<TouchInjector> touch = TouchInjector::create(input, rootSize);
-        InputInjection local(
-            input, *touch, [this](bool paused) { pausePointer(paused); }, [this] { return isInterruptionRequested(); });
-        InputSettingsCache cache(connection);
+        InputBackend::PortalSession portalSession;
+        if (inputTarget)
+            portalSession = [target = inputTarget] { return target->get(); };
+        InputBackend input(InputBackend::choose(), std::move(portalSession));
+        InputSettingsCache cache([&input] { return input.monitors(); });
         settings = &cache;
-        injection = wayland ? nullptr : &local;
+        backend = &input;
+        takeInput();
         QTimer retry;
         retry.setSingleShot(true);
         retry.setInterval(InputSettingsCache::RefreshMs);
@@ -101,15 +88,12 @@ void desktop_control::run()
         connect(socket, &QTcpSocket::disconnected, this, &desktop_control::releaseInput);
         exec();
 
-        if (portalInjection)
-            portalInjection->releaseAll();
-        portalInjection.reset();
-        portalTouch.reset();
-        portalInput.reset();
-        local.releaseAll();
+        if (injection)
+            injection->releaseAll();
+        injection.reset();
         forwardSocket = nullptr;
         heldBack = nullptr;
-        injection = nullptr;
+        backend = nullptr;
         settings = nullptr;
     } catch (...) {
         qCritical("(%p): an uncatched exception occured in the thread", static_cast<void *>(this));
@@ -119,20 +103,15 @@ void desktop_control::run()
     socket = nullptr;
 }
 
-bool desktop_control::takePortalInput()
+bool desktop_control::takeInput()
 {
-    if (portalInjection)
+    if (injection)
         return true;
-    const std::optional<PortalScreenCast::InputTarget> target = inputTarget ? inputTarget->get() : std::nullopt;
-    if (!target)
+    if (!backend || !backend->take())
         return false;
-    auto input = std::make_unique<PortalInputInjector>(*target);
-    portalTouch = PortalTouchInjector::create(*target, *input);
-    portalInjection = std::make_unique<InputInjection>(
-        *input, *portalTouch, [this](bool paused) { pausePointer(paused); }, [this] { return isInterruptionRequested(); });
-    portalInput = std::move(input);
-    injection = portalInjection.get();
-    QLOG_INFO() << "Receiver input goes through the desktop's remote desktop session";
+    injection = std::make_unique<InputInjection>(
+        *backend->input(), *backend->touch(), [this](bool paused) { pausePointer(paused); },
+        [this] { return isInterruptionRequested(); });
     return true;
 }
 
@@ -152,7 +131,7 @@ void desktop_control::dataReceived2()
             heldBack->start();
         return;
     }
-    if (!injection && inputTarget && !takePortalInput()) {
+    if (!takeInput() && backend->awaitsSession()) {
         // The user may still be answering the desktop's dialog: what the
         // receiver sends meanwhile would act late and on the dialog itself.
         // Whole messages only, so the next one is read from its start.

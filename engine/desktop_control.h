@@ -8,9 +8,8 @@
 
 class CastInputTarget;
 class ControlMessage;
+class InputBackend;
 class InputInjection;
-class InputInjector;
-class TouchInjector;
 class InputSettingsCache;
 class QTcpSocket;
 class QTimer;
@@ -62,9 +61,8 @@ private:
     void forward(const QByteArray &bytes);
     void pausePointer(bool paused);
     void releaseInput();
-    // On a Wayland session: the injectors of the cast's portal session, once
-    // it is there.
-    bool takePortalInput();
+    // The injection over the backend's injectors, once it has them.
+    bool takeInput();
 
     QTcpSocket *socket;
     QString address;
@@ -74,12 +72,10 @@ private:
     bool serviceRunning = false;
     // Valid while run() is inside its event loop.
     InputSettingsCache *settings = nullptr;
-    InputInjection *injection = nullptr;
+    InputBackend *backend = nullptr;
+    // Made and used on this thread.
+    std::unique_ptr<InputInjection> injection;
     std::shared_ptr<CastInputTarget> inputTarget;
-    // The portal's injectors, made and used on this thread.
-    std::unique_ptr<InputInjector> portalInput;
-    std::unique_ptr<TouchInjector> portalTouch;
-    std::unique_ptr<InputInjection> portalInjection;
     bool droppedBeforeSession = false;
     // Tries again while the touch switch holds messages back: with the read
     // buffer full no new data would come to trigger the handling.

@@ -1,13 +1,10 @@
 #include "desktop_mouse.h"
 
 #include "Clock.h"
-#include "DesktopPointer.h"
-#include "DisplaySession.h"
 #include "PointerDatagram.h"
-#include "PointerState.h"
+#include "PointerSource.h"
 #include "QsLog.h"
 #include "Settings.h"
-#include "XcbConnection.h"
 
 #include <QHostAddress>
 #include <QThread>
@@ -32,6 +29,11 @@ void desktop_mouse::stop()
     flags.stop();
 }
 
+void desktop_mouse::setDesktopPointer(std::shared_ptr<const DesktopPointer> pointer)
+{
+    desktopPointer = std::move(pointer);
+}
+
 void desktop_mouse::pauseSendMouse(bool flag)
 {
     paused.store(flag);
@@ -41,10 +43,7 @@ void desktop_mouse::doWork()
 {
     flags.begin();
     {
-        XcbConnection connection;
-        const PointerState pointer(connection);
-        // Xwayland sees the pointer only over its own windows.
-        const bool wayland = displaySession() == DisplaySession::Wayland;
+        const PointerSource pointer(PointerSource::choose(), desktopPointer);
         QUdpSocket udp;
         const QHostAddress receiver(address);
         QPoint last;
@@ -54,7 +53,7 @@ void desktop_mouse::doWork()
             const quint32 since = tickCountMs() - lastSend;
             if (sent && since < quint32(IntervalMs))
                 QThread::msleep(IntervalMs - since);
-            const PointerSample sample = wayland ? DesktopPointer::latest() : pointer.sample();
+            const PointerSample sample = pointer.sample();
             const bool visible = sample.valid && sample.visible;
             if (visible)
                 last = PointerDatagram::scale(sample.position, sample.primarySize);

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+class DesktopPointer;
 
 // Tells the receiver where the pointer is and whether it shows: a datagram
 // to UDP 51050 every 30 ms while a cast runs without the extended screen.
@@ -22,6 +25,9 @@ public:
     void stop();
 
     bool isPaused() const { return paused.load(); }
+    // Where the connection's cast stream tells the pointer's position, for
+    // a desktop only the stream can tell it on. Set before start().
+    void setDesktopPointer(std::shared_ptr<const DesktopPointer> pointer);
 
     static constexpr quint16 PointerPort = 51050;
     static constexpr int IntervalMs = 30;
@@ -36,6 +42,7 @@ private:
     QString address;
     quint16 port = PointerPort;
     std::atomic<bool> paused{false};
+    std::shared_ptr<const DesktopPointer> desktopPointer;
     // The thread and its run and stop flags; last, so that it ends the
     // routine before any member the routine uses goes.
     WorkerLife flags;

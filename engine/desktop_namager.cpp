@@ -9,7 +9,6 @@
 #include "Monitors.h"
 #include "PieceWriter.h"
 #include "StoppableConnect.h"
-#include "XcbConnection.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
 #include "ScreenGrabberFactory.h"
@@ -28,8 +27,7 @@
 namespace {
 QSize primaryScreenSize()
 {
-    XcbConnection connection;
-    const Monitors monitors(connection);
+    const Monitors monitors = Monitors::ofDisplay();
     const Monitor *primary = monitors.primary();
     return primary ? primary->geometry.size() : QSize();
 }
@@ -39,14 +37,6 @@ constexpr int SendBufferBytes = 2048;
 constexpr int StartTimeoutMs = 5000;
 // A reason from the portal or the X server stays short in the log.
 constexpr int MaxReasonChars = 300;
-
-// The pointer's positions on a desktop only the stream can tell (a Wayland
-// session): a move that changes no picture must reach the pointer worker
-// all the same. The stream's thread calls it until the capture goes.
-void feedDesktopPointer(const StreamCursor &cursor, const QSize &streamSize)
-{
-    DesktopPointer::put(cursor.isVisible(), cursor.position(), streamSize);
-}
 
 static_assert(int(CaptureError::NoDisplay) == CAPTURE_NO_DISPLAY && int(CaptureError::BlackOnly) == CAPTURE_BLACK_ONLY
                   && int(CaptureError::NoPortal) == CAPTURE_NO_PORTAL && int(CaptureError::Refused) == CAPTURE_REFUSED
@@ -280,7 +270,14 @@ bool desktop_namager::openCapture()
         request.restoreToken = getScreenCastRestoreToken();
     // Input only where the user lets the receiver act on the PC.
     request.withInput = m_inputTarget && getTouchEnable() != 0;
-    request.pointer = feedDesktopPointer;
+    // The pointer's positions on a desktop only the stream can tell (a
+    // Wayland session): a move that changes no picture must reach the
+    // pointer worker all the same. The stream's thread calls it until the
+    // capture goes.
+    if (m_desktopPointer)
+        request.pointer = [pointer = m_desktopPointer](const StreamCursor &cursor, const QSize &streamSize) {
+            pointer->put(cursor.isVisible(), cursor.position(), streamSize);
+        };
     m_capture = std::make_unique<CaptureBackend>([this] { return m_flags.stopRequested(); });
     const CaptureError failure = m_capture->open(request);
     keepRestoreToken();
@@ -312,8 +309,8 @@ void desktop_namager::releaseCapture()
     const bool fedPointer = m_capture && m_capture->fedPointer();
     m_capture.reset();
     // The stream that told the pointer has gone.
-    if (fedPointer)
-        DesktopPointer::clear();
+    if (fedPointer && m_desktopPointer)
+        m_desktopPointer->clear();
 }
 
 // The extended screen chosen for an X11 desktop cast, where the display

@@ -15,6 +15,7 @@
 
 class CaptureBackend;
 class CastInputTarget;
+class DesktopPointer;
 class IScreenGrabber;
 class QTcpSocket;
 struct VideoEncoder;
@@ -33,6 +34,9 @@ public:
     // Before start: where a Wayland cast's input session goes, for the
     // control worker. The cast asks for input devices only with one.
     void setInputTarget(std::shared_ptr<CastInputTarget> target) { m_inputTarget = std::move(target); }
+    // Before start: where the cast stream's thread tells the pointer's
+    // position, for the pointer worker.
+    void setDesktopPointer(std::shared_ptr<DesktopPointer> pointer) { m_desktopPointer = std::move(pointer); }
     // Returns once the body has begun, or has already finished.
     void start();
     // Returns after the body has ended.
@@ -86,6 +90,7 @@ private:
     // How the cast sees the screen; outlives the grabbers made on it.
     std::unique_ptr<CaptureBackend> m_capture;
     std::shared_ptr<CastInputTarget> m_inputTarget;
+    std::shared_ptr<DesktopPointer> m_desktopPointer;
     std::unique_ptr<IScreenGrabber> m_grabber;
     VideoEncoder *m_encoder = nullptr;
     QString m_address;

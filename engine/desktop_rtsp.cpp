@@ -2,8 +2,9 @@
 
 #include "CastInputTarget.h"
 #include "Clock.h"
-#include "DisplaySession.h"
+#include "DesktopPointer.h"
 #include "EngineSettings.h"
+#include "InputBackend.h"
 #include "KSWindowsSDK.h"
 #include "MachineIdentity.h"
 #include "PowerInhibit.h"
@@ -221,8 +222,11 @@ void desktop_rtsp::startMirror()
 
     video = new desktop_namager(address);
     video->setWindow(param->hwnd);
+    // The connection's own: a stream still ending tells no later connection.
+    const auto pointer = std::make_shared<DesktopPointer>();
+    video->setDesktopPointer(pointer);
     std::shared_ptr<CastInputTarget> input;
-    if (displaySession() == DisplaySession::Wayland) {
+    if (InputBackend::choose() == InputBackend::Kind::Portal) {
         input = std::make_shared<CastInputTarget>();
         video->setInputTarget(input);
     }
@@ -243,6 +247,7 @@ void desktop_rtsp::startMirror()
     bool drawCursor = true;
     if (mousePort > 0 && !isExtendedScreen()) {
         mouse = new desktop_mouse(address);
+        mouse->setDesktopPointer(pointer);
         mouse->start();
         drawCursor = false;
     }

@@ -1,8 +1,8 @@
 #include "AppListView.h"
 
 #include "AppItem.h"
+#include "DesktopAbilities.h"
 #include "DesktopWindows.h"
-#include "DisplaySession.h"
 #include "PrimaryScreen.h"
 #include "ScaledPictures.h"
 #include "WindowListScale.h"
@@ -48,9 +48,9 @@ void AppListView::refreshWindowList(QButtonGroup *group, WindowHandle checkedWin
     windows.clear();
     QWidget *owner = group ? qobject_cast<QWidget *>(group->parent()) : nullptr;
     const WindowHandle own = owner ? WindowHandle(owner->window()->winId()) : 0;
-    // A Wayland session keeps other programs' windows to itself: the user
-    // picks one in the desktop's own dialog when the cast starts.
-    if (displaySession() == DisplaySession::Wayland) {
+    // A desktop that keeps other programs' windows to itself: the user picks
+    // one in the desktop's own dialog when the cast starts.
+    if (DesktopAbilities::castsThroughPortal()) {
         windows.append(PortalPickedWindow);
     } else {
         for (const WindowHandle window : desktop->applicationWindows(own))

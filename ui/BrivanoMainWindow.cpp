@@ -4,9 +4,9 @@
 #include "ApplistWidgetV2.h"
 #include "CaptureFailureText.h"
 #include "CompositorWatch.h"
+#include "DesktopAbilities.h"
 #include "DesktopWindows.h"
 #include "DialogPlacement.h"
-#include "DisplaySession.h"
 #include "DialogFreedBack.h"
 #include "DrawnRegion.h"
 #include "FdkAacLibrary.h"
@@ -19,7 +19,6 @@
 #include "PreviewConfirmDialog.h"
 #include "PrimaryScreen.h"
 #include "QsLog.h"
-#include "RandrSupport.h"
 #include "ScreenTopology.h"
 #include "ServerInfo.h"
 #include "Settings.h"
@@ -29,7 +28,6 @@
 #include "VirtualMonitor.h"
 #include "VirtualMonitorMessage.h"
 #include "WindowDrag.h"
-#include "XcbConnection.h"
 #include "desktop_connect_manager.h"
 #include "desktop_mdns.h"
 #include "desktop_preview.h"
@@ -80,8 +78,7 @@ void sdkStreamCallback(KSWindowParam *param, int event, int *data)
 
 bool isWindows10Build15063OrLater()
 {
-    const XcbConnection x;
-    return x.isValid() && hasRandrMonitors(x.get());
+    return DesktopAbilities::extendedScreen();
 }
 
 BrivanoMainWindow::BrivanoMainWindow(QWidget *parent)
@@ -397,9 +394,9 @@ void BrivanoMainWindow::updatePageWidget(int code)
         ui->btn_app_select->setChecked(false);
         appListPanel->hide();
         DesktopWindows windows;
-        // A Wayland desktop is cast through the portal or its virtual
-        // monitor, which need no X display.
-        const bool portalDesktop = !appMode && displaySession() == DisplaySession::Wayland;
+        // A desktop seen through the portal is cast through it or its
+        // virtual monitor, which need no X display.
+        const bool portalDesktop = !appMode && DesktopAbilities::castsThroughPortal();
         if (targetWindow == PortalPickedWindow || portalDesktop || windows.isWindow(targetWindow)) {
             raiseTargetWindow();
             startStreaming();

@@ -47,3 +47,8 @@ std::unique_ptr<DisplayTopology> createDisplayTopology()
         return std::make_unique<RandrDisplayTopology>(std::move(screen));
     return std::make_unique<NullDisplayTopology>();
 }
+
+bool desktopOffersVirtualMonitor()
+{
+    return displaySession() == DisplaySession::Wayland;
+}

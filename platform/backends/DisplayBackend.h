@@ -23,3 +23,8 @@ std::unique_ptr<RandrScreen> openDisplayBackend();
 // The driver and the topology of the chosen backend.
 std::unique_ptr<DisplayDriver> createDisplayDriver();
 std::unique_ptr<DisplayTopology> createDisplayTopology();
+
+// Whether the virtual monitor is the desktop's own to offer (the
+// compositor's, on a Wayland session), so that its driver missing is worth
+// telling the user; elsewhere a missing driver means no display to extend.
+bool desktopOffersVirtualMonitor();

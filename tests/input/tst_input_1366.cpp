@@ -1,6 +1,7 @@
 #include "ControlMessage.h"
 #include "InputInjection.h"
 #include "InputScaling.h"
+#include "Monitors.h"
 #include "PointerTouchInjector.h"
 #include "XEventWindow.h"
 #include "XTestInputInjector.h"
@@ -41,7 +42,7 @@ private slots:
         XTestInputInjector input(connection);
         PointerTouchInjector touch(input);
         InputInjection injection(input, touch, {});
-        const ScreenGeometry geometry = ScreenGeometry::current(connection);
+        const ScreenGeometry geometry = ScreenGeometry::of(Monitors(connection));
         QCOMPARE(geometry.primarySize, QSize(1366, 768));
         injection.handle(ControlMessage::fromBytes(message.constData()), geometry);
         injection.releaseAll();

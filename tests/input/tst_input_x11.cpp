@@ -1,6 +1,7 @@
 #include "ControlMessage.h"
 #include "InputInjection.h"
 #include "InputScaling.h"
+#include "Monitors.h"
 #include "PointerTouchInjector.h"
 #include "XEventWindow.h"
 #include "XTestInputInjector.h"
@@ -28,7 +29,7 @@ class InputX11Test : public QObject
     {
         pauses.clear();
         InputInjection injection(*input, *touch, [this](bool paused) { pauses += paused ? '1' : '0'; });
-        const ScreenGeometry geometry = ScreenGeometry::current(*connection);
+        const ScreenGeometry geometry = ScreenGeometry::of(Monitors(*connection));
         for (const ControlMessage &m : messages)
             injection.handle(m, geometry);
         return window->collect();
@@ -165,7 +166,7 @@ private slots:
     {
         using M = ControlMessage;
         InputInjection injection(*input, *touch, {});
-        const ScreenGeometry geometry = ScreenGeometry::current(*connection);
+        const ScreenGeometry geometry = ScreenGeometry::of(Monitors(*connection));
         injection.handle(M::touch(0, 100, 100), geometry);
         injection.handle(M::mouseLittleEndian(4, 100, 100), geometry);
         injection.handle(M::key(0xE9, true), geometry);
