@@ -61,14 +61,16 @@ bool Simulator::start(QString *error)
         if (!l.server->listen(address, l.port, error))
             return false;
     }
-    if ((m_options.discovery.enabled() || m_options.discovery.previewEnabled())
-        && !(new DiscoveryResponder(m_options.discovery, m_recorder, this))->start(address, error))
-        return false;
+    // The fixed datagram ports before the discovery replies' socket, whose
+    // port the system picks: it may pick one of them otherwise.
     if (m_options.input.pointerPort > 0
         && !(new PointerReceiver(m_recorder, this))->listen(address, m_options.input.pointerPort, error))
         return false;
     if (m_options.dataPort > 0 && m_options.dataPort <= 65535
         && !(new AudioReceiver(m_recorder, this))->listen(address, quint16(m_options.dataPort), error))
+        return false;
+    if ((m_options.discovery.enabled() || m_options.discovery.previewEnabled())
+        && !(new DiscoveryResponder(m_options.discovery, m_recorder, this))->start(address, error))
         return false;
 
     m_recorder.record(QStringLiteral("sim"), QStringLiteral("ready"),
