@@ -9,6 +9,7 @@
 #include "Monitors.h"
 #include "PieceWriter.h"
 #include "StoppableConnect.h"
+#include "ThreadDisplay.h"
 #include "IScreenGrabber.h"
 #include "QsLog.h"
 #include "ScreenGrabberFactory.h"
@@ -27,7 +28,7 @@
 namespace {
 QSize primaryScreenSize()
 {
-    const Monitors monitors = Monitors::ofDisplay();
+    const Monitors monitors = ThreadDisplay().monitors();
     const Monitor *primary = monitors.primary();
     return primary ? primary->geometry.size() : QSize();
 }

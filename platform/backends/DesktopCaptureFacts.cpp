@@ -1,9 +1,8 @@
 #include "DesktopCaptureFacts.h"
 
-#include "Monitors.h"
 #include "ShmGrabber.h"
+#include "ThreadDisplay.h"
 #include "VirtualMonitorStream.h"
-#include "XcbConnection.h"
 
 #include <atomic>
 
@@ -23,8 +22,7 @@ bool DesktopCaptureFacts::virtualMonitorShown() const
 
 bool DesktopCaptureFacts::multipleMonitors() const
 {
-    const XcbConnection connection;
-    return Monitors(connection).count() > 1;
+    return ThreadDisplay().monitors().count() > 1;
 }
 
 X11DisplayCheck DesktopCaptureFacts::x11Check() const

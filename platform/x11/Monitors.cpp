@@ -6,12 +6,6 @@
 
 #include <xcb/randr.h>
 
-Monitors Monitors::ofDisplay()
-{
-    const XcbConnection connection;
-    return Monitors(connection);
-}
-
 Monitors::Monitors(const XcbConnection &connection)
 {
     if (!connection.isValid())

@@ -24,8 +24,6 @@ class Monitors
 public:
     // Queries over the caller's connection.
     explicit Monitors(const XcbConnection &connection);
-    // Queries over a connection of its own, for a question asked once.
-    static Monitors ofDisplay();
 
     const QVector<Monitor> &list() const { return m_list; }
     int count() const { return m_list.size(); }
