@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureView.h"
+
 #include <memory>
 #include <vector>
 
@@ -7,8 +9,8 @@ class BandPool;
 
 struct SwsContext;
 
-// BGRA (B, G, R, A bytes; rows top-down, width x 4 bytes each) to YUV 4:2:0
-// planar, BT.601 limited range.
+// 32-bit pixels (B, G, R or R, G, B and an ignored fourth byte; rows
+// top-down, any stride) to YUV 4:2:0 planar, BT.601 limited range.
 class FrameConverter
 {
 public:
@@ -31,11 +33,16 @@ public:
     // planes: Y, U, V of an outputWidth x outputHeight picture, laid out as
     // av_frame_get_buffer lays them out: swscale writes whole SIMD blocks, so
     // rows need aligned strides and the planes slack past their last row.
-    // The fourth byte of each input pixel is ignored.
+    // The fourth byte of each input pixel is ignored. The picture has the
+    // input size; another is not converted.
+    void convert(const PictureView &picture, unsigned char *const planes[3], const int strides[3]);
+    // Tight rows of B, G, R, A.
     void convert(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3]);
 
 private:
-    void convertBands(const unsigned char *bgra, unsigned char *const planes[3], const int strides[3]);
+    void convertBands(const PictureView &picture, unsigned char *const planes[3], const int strides[3]);
+    void scale(const PictureView &picture, unsigned char *const planes[3], const int strides[3]);
+    bool makeScaler(PictureSource::Order order);
 
     struct SwsDeleter {
         void operator()(SwsContext *context) const;
@@ -43,9 +50,12 @@ private:
 
     int m_inputWidth;
     int m_inputHeight;
+    int m_outputWidth;
+    int m_outputHeight;
     Method m_method;
     bool m_valid = false;
     std::unique_ptr<SwsContext, SwsDeleter> m_scaler;
+    PictureSource::Order m_scalerOrder = PictureSource::Order::Bgr;
     int m_tailRows = 0;
     std::vector<unsigned char> m_tail;
     int m_bands = 1;

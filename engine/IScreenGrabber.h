@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "PictureView.h"
 
 #include <QString>
 
@@ -18,6 +19,17 @@ public:
     // the next call. Spares a copy where the capture has one; otherwise the
     // frame of capture().
     virtual const unsigned char *captureForEncoder() { return capture(); }
+    // The same frame where it lies, of the given size: by default
+    // captureForEncoder()'s rows. A grabber over a stream lends the stream's
+    // buffer itself (its stride, its byte order) until releaseFrame() or the
+    // next call, and on a still screen (captureStatus() Timeout) gives none:
+    // the encoder sends its last picture again.
+    virtual PictureView pictureForEncoder(const QSize &size)
+    {
+        return PictureView::tight(captureForEncoder(), size);
+    }
+    // Done with the frame of pictureForEncoder().
+    virtual void releaseFrame() {}
     // The frame of the last capture(): BGRA, rows top-down, each row exactly
     // width x 4 bytes.
     virtual unsigned char *buffer() = 0;

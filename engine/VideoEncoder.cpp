@@ -53,6 +53,8 @@ struct VideoEncoder {
     // Set when a frame was dropped: without a key frame the receiver's
     // picture would stay damaged until the (hours away) next GOP.
     bool keyFrameNext = false;
+    // The picture holds a converted frame.
+    bool converted = false;
     int lastConvertMicros = 0;
 };
 
@@ -169,19 +171,40 @@ VideoEncoder *openVideoEncoder(int inputWidth, int inputHeight, int requestedWid
 
 void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigned char *destination, int *size)
 {
-    const int capacity = *size > 0 ? *size : 0;
-    *size = 0;
-    if (!encoder || !encoder->context || !frame)
+    const bool converted =
+        encoder && convertVideoFrame(encoder, PictureView::tight(frame, QSize(encoder->inputWidth, encoder->inputHeight)));
+    if (!converted) {
+        *size = 0;
         return;
-    AVFrame *picture = encoder->picture.get();
+    }
+    encodeConvertedFrame(encoder, destination, size);
+}
+
+bool convertVideoFrame(VideoEncoder *encoder, const PictureView &picture)
+{
+    if (!encoder || !encoder->context || picture.isNull()
+        || picture.size != QSize(encoder->inputWidth, encoder->inputHeight))
+        return false;
+    AVFrame *frame = encoder->picture.get();
     // The encoder may still reference the previous picture's planes.
-    if (av_frame_make_writable(picture) < 0)
-        return;
+    if (av_frame_make_writable(frame) < 0)
+        return false;
     const auto convertStart = std::chrono::steady_clock::now();
-    encoder->converter->convert(frame, picture->data, picture->linesize);
+    encoder->converter->convert(picture, frame->data, frame->linesize);
     encoder->lastConvertMicros = int(std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - convertStart)
                                          .count());
+    encoder->converted = true;
+    return true;
+}
+
+void encodeConvertedFrame(VideoEncoder *encoder, unsigned char *destination, int *size)
+{
+    const int capacity = *size > 0 ? *size : 0;
+    *size = 0;
+    if (!encoder || !encoder->context || !encoder->converted)
+        return;
+    AVFrame *picture = encoder->picture.get();
     picture->pts += 1;
     picture->pict_type = encoder->keyFrameNext ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(encoder->context.get(), picture) < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureView.h"
+
 #include <QByteArray>
 
 // H.264 encoding of BGRA frames (libx264 through libavcodec), tuned for the
@@ -17,6 +19,14 @@ VideoEncoder *openVideoEncoder(int inputWidth, int inputHeight, int requestedWid
 // count, 0 when nothing was produced or it did not fit. After a frame that did not fit, the next
 // frame is a key frame, so the receiver's picture recovers.
 void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigned char *destination, int *size);
+// The same in two steps, so that the picture's memory (a stream's buffer) can
+// go back before the encode: converts an inputWidth x inputHeight picture in
+// any stride and byte order; false when nothing was converted.
+bool convertVideoFrame(VideoEncoder *encoder, const PictureView &picture);
+// Encodes the picture converted last, as encodeVideoFrame does; called again
+// without a conversion, it sends the same picture once more (a still
+// screen). Nothing before the first conversion.
+void encodeConvertedFrame(VideoEncoder *encoder, unsigned char *destination, int *size);
 
 // Accepts null.
 void closeVideoEncoder(VideoEncoder *encoder);

@@ -188,12 +188,14 @@ void desktop_namager::streamLoop()
         const qint64 captureStartUs = m_frameTiming ? steadyMicros() : 0;
         const quint32 captureStart = tickCountMs();
         m_grabber->setDrawCursor(m_drawCursor.load());
-        const unsigned char *frame = m_grabber->captureForEncoder();
+        const PictureView frame = m_grabber->pictureForEncoder(size);
         // Paced on when the picture came, not on when the wait for it began.
         pacer.grabbed(steadyMicros());
-        if (!frame) {
+        const CaptureStatus status = m_grabber->captureStatus();
+        // A stream's still screen: its last picture is sent again.
+        const bool repeat = frame.isNull() && status == CaptureStatus::Timeout;
+        if (frame.isNull() && !repeat) {
             // Nothing will come again: the last picture is not sent on.
-            const CaptureStatus status = m_grabber->captureStatus();
             if (status == CaptureStatus::Ended) {
                 captureFailed(CAPTURE_SHARE_ENDED, QStringLiteral("the desktop ended the share: ")
                                                        + m_grabber->captureEndReason());
@@ -224,9 +226,15 @@ void desktop_namager::streamLoop()
         if (!m_encoder)
             continue;
 
+        const bool converted = repeat || convertVideoFrame(m_encoder, frame);
+        // Converted, the picture's memory (a stream's buffer) goes back
+        // before the encode.
+        m_grabber->releaseFrame();
+        if (!converted)
+            continue;
         unsigned char *out = videoEncoderOutputBuffer(m_encoder);
         int encoded = VideoEncoderOutputCapacity;
-        encodeVideoFrame(m_encoder, frame, out, &encoded);
+        encodeConvertedFrame(m_encoder, out, &encoded);
         const int encodeMs = int(tickCountMs() - captureStart) - captureMs;
         const qint64 encodedUs = m_frameTiming ? steadyMicros() : 0;
         if (encoded <= 0)
@@ -249,7 +257,7 @@ void desktop_namager::streamLoop()
             break;
         }
         if (m_frameTiming) {
-            const int convertUs = videoEncoderLastConvertMicros(m_encoder);
+            const int convertUs = repeat ? 0 : videoEncoderLastConvertMicros(m_encoder);
             QLOG_TRACE() << "frame timing" << captureStartUs << capturedUs - captureStartUs << convertUs
                          << encodedUs - capturedUs - convertUs << steadyMicros() - encodedUs << encoded;
         }

@@ -1,34 +1,49 @@
 #include "desktop_streamcapture.h"
 
-#include <cstring>
-
 desktop_streamcapture::desktop_streamcapture(std::shared_ptr<ScreenSource> source)
     : m_source(std::move(source))
     , m_size(m_source->size())
 {
+    m_source->setLending(true);
 }
 
-const unsigned char *desktop_streamcapture::captureForEncoder()
+// The source outlives this grabber (the next one, at a new size, takes it
+// over): what it lent goes back now.
+desktop_streamcapture::~desktop_streamcapture()
+{
+    m_source->release();
+}
+
+PictureView desktop_streamcapture::pictureForEncoder(const QSize &)
 {
     m_status = m_source->grab();
-    // The cast ends; the capture's end forgets the pointer.
-    if (m_status == CaptureStatus::Ended || m_status == CaptureStatus::Error)
-        return nullptr;
-    // A time-out leaves the previous picture, which is sent again; a picture
-    // of another size waits for the grabber of that size.
-    if (m_source->pixelsSize() != m_size)
-        return nullptr;
-    return m_source->pixels();
+    // Ended or Error: the cast ends, and the capture's end forgets the
+    // pointer. Timeout: nothing new to convert.
+    if (m_status != CaptureStatus::Ok)
+        return PictureView();
+    // A picture of another size waits for the grabber of that size.
+    const PictureView picture = m_source->picture();
+    if (picture.size != m_size) {
+        m_source->release();
+        return PictureView();
+    }
+    return picture;
+}
+
+void desktop_streamcapture::releaseFrame()
+{
+    m_source->release();
 }
 
 unsigned char *desktop_streamcapture::capture()
 {
-    const unsigned char *frame = captureForEncoder();
-    if (!frame)
-        return nullptr;
+    const PictureView picture = pictureForEncoder(m_size);
+    if (picture.isNull())
+        return m_status == CaptureStatus::Timeout ? buffer() : nullptr;
     m_buffer.resize(size_t(bufferSize()));
-    std::memcpy(m_buffer.data(), frame, m_buffer.size());
-    return m_buffer.data();
+    const bool copied = picture.copyTo(m_buffer.data());
+    m_source->release();
+    return copied ? m_buffer.data() : nullptr;
 }
 
 unsigned char *desktop_streamcapture::buffer()

@@ -10,15 +10,18 @@
 // screen cast, the virtual monitor) at the size they had when this grabber
 // was made. A window's pictures change size with the window; the video loop
 // then makes the grabber and the encoder anew at the new size, as for an X11
-// window. A still screen repeats the previous picture after the wait, as on
-// X11.
+// window. The encoder reads each picture in the stream's own buffer, which
+// goes back to the stream once it is converted; a still screen gives no
+// picture, and the encoder sends its last one again.
 class desktop_streamcapture : public IScreenGrabber
 {
 public:
     explicit desktop_streamcapture(std::shared_ptr<ScreenSource> source);
+    ~desktop_streamcapture() override;
 
-    // The stream's picture itself, without a copy.
-    const unsigned char *captureForEncoder() override;
+    PictureView pictureForEncoder(const QSize &size) override;
+    void releaseFrame() override;
+    // A copy of the picture; on a still screen the last one copied.
     unsigned char *capture() override;
     unsigned char *buffer() override;
     int bufferSize() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureStatus.h"
+#include "PictureView.h"
 
 #include <QSize>
 #include <QString>
@@ -28,4 +29,15 @@ public:
     virtual QSize size() const = 0;
     virtual void setDrawCursor(bool draw) = 0;
     virtual QString endReason() const { return QString(); }
+
+    // A source over a stream's buffers may lend the buffer a picture lies in
+    // instead of copying it into pixels(): then a grab's picture is in
+    // picture() only, valid until release() or the next grab, and a time-out
+    // leaves none. Others keep copying.
+    virtual void setLending(bool lend) { (void)lend; }
+    // The last picture grab took, where it lies: pixels() unless lent.
+    virtual PictureView picture() const { return PictureView::tight(pixels(), pixelsSize()); }
+    // Done reading picture(): a lent buffer goes back to the stream now,
+    // not at the next grab, so that the compositor has it to draw in.
+    virtual void release() {}
 };

@@ -27,11 +27,9 @@ std::vector<FrameExchange::Buffer> FrameExchange::returned()
 void FrameExchange::forget(Buffer buffer)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this, buffer] { return !m_copying || m_held.buffer != buffer; });
+    m_changed.wait(lock, [this, buffer] { return m_lent.buffer != buffer; });
     if (m_pending.buffer == buffer)
         m_pending = Picture();
-    if (m_held.buffer == buffer)
-        m_held = Picture();
     m_returned.erase(std::remove(m_returned.begin(), m_returned.end(), buffer), m_returned.end());
 }
 
@@ -111,7 +109,29 @@ FrameExchange::Wait FrameExchange::waitForFormat(QSize *size, int timeoutMs, con
 FrameExchange::Wait FrameExchange::take(std::vector<unsigned char> *picture, QSize *size, bool *newPicture,
                                         StreamCursor *cursor, bool pointerDrawn, int timeoutMs, const StopCheck &stop)
 {
+    Picture lent;
+    const Wait wait = borrow(&lent, newPicture, cursor, pointerDrawn, timeoutMs, stop);
+    if (*newPicture) {
+        // Read with the lock let go: forget waits for the copy meanwhile.
+        picture->resize(size_t(lent.area.width()) * size_t(lent.area.height()) * 4);
+        *newPicture = copyPicture(lent.source, lent.area, picture->data());
+        if (*newPicture)
+            *size = lent.area.size();
+        // Copied, the buffer goes back to the stream: a compositor that only
+        // draws on a change drops the picture it finds no free buffer for,
+        // and would not draw it again on a still screen.
+        giveBack();
+    }
+    return wait;
+}
+
+FrameExchange::Wait FrameExchange::borrow(Picture *lent, bool *newPicture, StreamCursor *cursor, bool pointerDrawn,
+                                          int timeoutMs, const StopCheck &stop)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A forget may wait for it.
+    if (giveBackLocked())
+        m_changed.notify_all();
     *newPicture = false;
     const Wait wait = waitUntil(
         lock, [this, pointerDrawn] { return m_pending.buffer || (pointerDrawn && m_cursorNew); }, timeoutMs, stop);
@@ -119,37 +139,31 @@ FrameExchange::Wait FrameExchange::take(std::vector<unsigned char> *picture, QSi
         *cursor = m_cursor;
         m_cursorNew = false;
     }
-    if (wait != Wait::Changed)
+    if (wait != Wait::Changed || !m_pending.buffer)
         return wait;
-    if (m_pending.buffer) {
-        m_held = m_pending;
-        m_pending = Picture();
-        *newPicture = copyHeld(lock, picture, size);
-        // Copied, the buffer goes back to the stream: a compositor that only
-        // draws on a change drops the picture it finds no free buffer for,
-        // and would not draw it again on a still screen.
-        if (m_held.buffer)
-            m_returned.push_back(m_held.buffer);
-        m_held = Picture();
-    }
-    return Wait::Changed;
+    m_lent = m_pending;
+    m_pending = Picture();
+    *lent = m_lent;
+    *newPicture = true;
+    return wait;
 }
 
-bool FrameExchange::copyHeld(std::unique_lock<std::mutex> &lock, std::vector<unsigned char> *picture, QSize *size)
+void FrameExchange::giveBack()
 {
-    if (!m_held.buffer)
-        return false;
-    const Picture held = m_held;
-    m_copying = true;
-    lock.unlock();
-    picture->resize(size_t(held.area.width()) * size_t(held.area.height()) * 4);
-    const bool copied = copyPicture(held.source, held.area, picture->data());
-    lock.lock();
-    m_copying = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        giveBackLocked();
+    }
     m_changed.notify_all();
-    if (copied)
-        *size = held.area.size();
-    return copied;
+}
+
+bool FrameExchange::giveBackLocked()
+{
+    if (!m_lent.buffer)
+        return false;
+    m_returned.push_back(m_lent.buffer);
+    m_lent = Picture();
+    return true;
 }
 
 QSize FrameExchange::format() const

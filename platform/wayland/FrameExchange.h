@@ -18,13 +18,12 @@
 // stream agreed on and whether it has ended or failed.
 //
 // A picture stays in the stream's buffer until it is taken: the stream's
-// thread copies nothing, a picture replaced before it was taken is never
-// copied, and the taker copies the one it takes once, on its own thread.
-// The buffer of the picture taken last stays out of the stream until the
-// next one is taken, so that it can be copied again. The stream takes a
-// buffer back for good only through forget, which waits while the taker
-// copies from it. Waits run in steps of at most StepMs that ask the stop
-// check.
+// thread copies nothing, and a picture replaced before it was taken is
+// never read. The taker either copies the one it takes, once, on its own
+// thread (take), or borrows the buffer itself and reads it where it lies
+// until it gives it back (borrow, giveBack). The stream takes a buffer back
+// for good only through forget, which waits while the taker reads from it.
+// Waits run in steps of at most StepMs that ask the stop check.
 class FrameExchange
 {
 public:
@@ -48,7 +47,7 @@ public:
     // The buffers the taker is done with, for the stream to have back.
     std::vector<Buffer> returned();
     // The stream takes the buffer back for good (new buffers, the stream's
-    // end): waits while the taker copies from it, then forgets it.
+    // end): waits while the taker reads from it, then forgets it.
     void forget(Buffer buffer);
     void putCursor(const StreamCursor &cursor);
     void setFormat(const QSize &size);
@@ -68,6 +67,15 @@ public:
     // changed, whatever the wait's end.
     Wait take(std::vector<unsigned char> *picture, QSize *size, bool *newPicture, StreamCursor *cursor,
               bool pointerDrawn, int timeoutMs, const StopCheck &stop);
+    // As take, without the copy: gives back what was lent before, then on
+    // Changed with a new picture lends it in *lent, the taker's to read
+    // until giveBack (or the next borrow or take); *newPicture says whether
+    // there was one. Give it back soon: the compositor has one buffer fewer
+    // to draw in meanwhile.
+    Wait borrow(Picture *lent, bool *newPicture, StreamCursor *cursor, bool pointerDrawn, int timeoutMs,
+                const StopCheck &stop);
+    // The lent picture's buffer goes to returned(); nothing when none is lent.
+    void giveBack();
     QSize format() const;
     // Why the stream ended; null while it has not.
     const char *endReason() const;
@@ -77,14 +85,13 @@ public:
 private:
     Wait waitUntil(std::unique_lock<std::mutex> &lock, const std::function<bool()> &ready, int timeoutMs,
                    const StopCheck &stop);
-    // Copies the held picture with the lock let go; forget waits meanwhile.
-    bool copyHeld(std::unique_lock<std::mutex> &lock, std::vector<unsigned char> *picture, QSize *size);
+    bool giveBackLocked();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Picture m_pending;
-    Picture m_held;
-    bool m_copying = false;
+    // The picture the taker reads; forget waits while there is one.
+    Picture m_lent;
     std::vector<Buffer> m_returned;
     StreamCursor m_cursor;
     bool m_cursorNew = false;

@@ -58,9 +58,11 @@ PipeWireGrabber::PipeWireGrabber(UniqueFd remote, uint32_t node, StopCheck stop)
 {
 }
 
-// The loop stops first, so no callback runs while the stream goes.
+// The loop stops first, so no callback runs while the stream goes; a lent
+// buffer goes back before, since the stream's end waits for it.
 PipeWireGrabber::~PipeWireGrabber()
 {
+    m_exchange.giveBack();
     m_pipewire.stop();
     if (m_stream) {
         spa_hook_remove(&m_streamListener);
@@ -268,8 +270,18 @@ PipeWireGrabber::Status PipeWireGrabber::grab()
         return Status::Error;
     if (!m_drawCursor)
         m_overlay.restore(m_picture.data(), m_pictureSize);
+    // What was lent goes back first: while a buffer is lent, the stream's
+    // thread may wait for it holding the loop's lock (onRemoveBuffer), so
+    // the loop's lock is never asked for with a buffer lent.
+    release();
+    const bool lend = m_lending && !m_drawCursor;
     bool newPicture = false;
-    switch (m_exchange.take(&m_picture, &m_pictureSize, &newPicture, &m_cursor, m_drawCursor, WaitMs, m_stop)) {
+    const FrameExchange::Wait wait = lend
+        ? m_exchange.borrow(&m_lent, &newPicture, &m_cursor, false, WaitMs, m_stop)
+        : m_exchange.take(&m_picture, &m_pictureSize, &newPicture, &m_cursor, m_drawCursor, WaitMs, m_stop);
+    if (!lend)
+        requeueReturned();
+    switch (wait) {
     case FrameExchange::Wait::Changed:
         break;
     case FrameExchange::Wait::TimedOut:
@@ -282,8 +294,9 @@ PipeWireGrabber::Status PipeWireGrabber::grab()
     }
     if (newPicture) {
         m_overlay.forget();
-        m_pictureGone = false;
-        requeueReturned();
+        m_pictureGone = lend;
+        if (lend)
+            m_pictureSize = m_lent.area.size();
     }
     if (m_drawCursor) {
         // A picture handed away leaves none to draw the pointer on until
@@ -295,10 +308,29 @@ PipeWireGrabber::Status PipeWireGrabber::grab()
     return Status::Ok;
 }
 
-// The buffer copied goes back to the stream at once, not at the stream's
-// next picture: the compositor chooses how many buffers a stream has, and
-// with two, one pending and one copied, it has none left to draw the next
-// picture in, so no next picture would come to give them back.
+PictureView PipeWireGrabber::picture() const
+{
+    if (m_lent.buffer)
+        return PictureView::of(m_lent.source, m_lent.area);
+    return PictureView::tight(pixels(), m_pictureSize);
+}
+
+void PipeWireGrabber::release()
+{
+    if (!m_lent.buffer)
+        return;
+    m_lent = FrameExchange::Picture();
+    m_exchange.giveBack();
+    requeueReturned();
+}
+
+// The buffer copied or given back goes back to the stream at once, not at
+// the stream's next picture: the compositor chooses how many buffers a
+// stream has, and with two, one pending and one read, it has none left to
+// draw the next picture in, so no next picture would come to give them
+// back. Under the loop's lock, so that the stream cannot take one of them
+// back for good (onRemoveBuffer) between the exchange's answer and the
+// queueing.
 void PipeWireGrabber::requeueReturned()
 {
     PipeWireLoop::Lock lock(m_pipewire);

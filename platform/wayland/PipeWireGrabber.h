@@ -24,7 +24,8 @@
 // sends it as metadata; a picture is its buffer's crop region where the
 // buffer has one (a window's stream: the window, at its size as it changes).
 // The stream's thread copies nothing: a grab copies the picture it takes
-// once, on the grabbing thread, straight from the stream's buffer. The
+// once, on the grabbing thread, straight from the stream's buffer, or, when
+// lending and the pointer is not drawn in, lends the buffer itself. The
 // compositor sends pictures only when the screen
 // changes; a still screen ends a grab in a time-out and the last picture
 // stays. The stream ends for good when its node leaves the server's
@@ -81,6 +82,12 @@ public:
     // copy); with it, as a copy, since a pointer that moves before the next
     // picture is drawn again on this one.
     void swapPixels(std::vector<unsigned char> *pixels);
+    // Lent, a picture without the pointer drawn in stays in the stream's
+    // buffer (picture(), its stride and byte order) until release or the
+    // next grab; with the pointer drawn in it is copied as before.
+    void setLending(bool lend) override { m_lending = lend; }
+    PictureView picture() const override;
+    void release() override;
     // Drawn in, a pointer that moves makes a new picture; otherwise it is
     // only told (cursor(), the listener) and the picture stays as it was.
     void setDrawCursor(bool draw) override { m_drawCursor = draw; }
@@ -134,8 +141,12 @@ private:
     QSize m_requestedSize;
     std::vector<unsigned char> m_picture;
     QSize m_pictureSize;
-    // m_picture was handed away by swapPixels.
+    // m_picture was handed away by swapPixels, or the newest picture was
+    // lent instead: it is no picture to draw the pointer on.
     bool m_pictureGone = false;
+    bool m_lending = false;
+    // The picture lent by the exchange, if one is.
+    FrameExchange::Picture m_lent;
     StreamCursor m_cursor;
     CursorOverlay m_overlay;
     bool m_drawCursor = true;

@@ -64,6 +64,7 @@ CaptureError PortalCapture::open(Target target, bool withInput, const QString &r
         return stop && stop() ? CaptureError::Stopped : CaptureError::PortalFailed;
     }
     m_grabber = std::make_unique<PipeWireGrabber>(std::move(remote), m_cast.streams().front().nodeId, stop);
+    m_grabber->setLending(m_lending);
     m_grabber->setCropped(source == PortalScreenCast::Source::Window);
     m_grabber->setCursorListener(std::move(pointer));
     if (!m_grabber->start(StreamTimeoutMs)) {
@@ -117,4 +118,22 @@ void PortalCapture::setDrawCursor(bool draw)
 {
     if (m_grabber)
         m_grabber->setDrawCursor(draw);
+}
+
+void PortalCapture::setLending(bool lend)
+{
+    m_lending = lend;
+    if (m_grabber)
+        m_grabber->setLending(lend);
+}
+
+PictureView PortalCapture::picture() const
+{
+    return m_grabber ? m_grabber->picture() : PictureView();
+}
+
+void PortalCapture::release()
+{
+    if (m_grabber)
+        m_grabber->release();
 }

@@ -66,6 +66,9 @@ public:
     QSize pixelsSize() const override;
     void setDrawCursor(bool draw) override;
     QString endReason() const override { return m_endReason; }
+    void setLending(bool lend) override;
+    PictureView picture() const override;
+    void release() override;
 
 private:
     PortalScreenCast m_cast;
@@ -75,4 +78,5 @@ private:
     QString m_newToken;
     CaptureStatus m_status = CaptureStatus::Ok;
     QString m_endReason;
+    bool m_lending = false;
 };

@@ -4,8 +4,10 @@
 
 #include <vector>
 
-// Y, U and V planes of a 4:2:0 picture with padded rows, pre-filled so that a
-// stray write anywhere (padding included) shows up as a difference.
+// Y, U and V planes of a 4:2:0 picture laid out as the encoder's pictures
+// (rows aligned, slack past the last one, which swscale writes into),
+// pre-filled so that a stray write anywhere (padding included) shows up as a
+// difference.
 struct YuvPlanes {
     explicit YuvPlanes(const QSize &size)
     {
@@ -15,7 +17,7 @@ struct YuvPlanes {
         strides[1] = strides[2] = (chromaWidth + 63) / 64 * 64;
         const int rows[3] = {size.height(), chromaHeight, chromaHeight};
         for (int i = 0; i < 3; ++i) {
-            memory[i].assign(size_t(strides[i]) * size_t(rows[i]), 0xA5);
+            memory[i].assign(size_t(strides[i]) * size_t(rows[i]) + 64, 0xA5);
             planes[i] = memory[i].data();
         }
     }

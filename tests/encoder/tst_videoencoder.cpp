@@ -3,6 +3,7 @@
 #include "H264TestDecoder.h"
 #include "VideoEncoder.h"
 #include "VideoEncoderParameters.h"
+#include "YuvPlanes.h"
 
 #include <QColor>
 #include <QtTest>
@@ -112,6 +113,9 @@ class TestVideoEncoder : public QObject
 private slots:
     void converterStaysInFrame_data();
     void converterStaysInFrame();
+    void converterReadsPictureWhereItLies_data();
+    void converterReadsPictureWhereItLies();
+    void repeatSendsTheLastPicture();
     void roundTrip_data();
     void roundTrip();
     void streamLayout();
@@ -180,6 +184,105 @@ void TestVideoEncoder::converterStaysInFrame()
     QVERIFY(within(y, output.width(), output.height(), strides[0], 82));
     QVERIFY(within(u, chromaWidth, chromaHeight, strides[1], 90));
     QVERIFY(within(v, chromaWidth, chromaHeight, strides[2], 240));
+}
+
+void TestVideoEncoder::converterReadsPictureWhereItLies_data()
+{
+    QTest::addColumn<QSize>("output");
+    QTest::addColumn<bool>("rgb");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QPoint>("corner");
+    const QSize same(161, 121);
+    const QSize scaled(120, 90);
+    for (const QSize output : {same, scaled}) {
+        const QByteArray method = output == same ? "libyuv" : "swscale";
+        QTest::newRow(method + ", B G R, tight") << output << false << 0 << QPoint(0, 0);
+        QTest::newRow(method + ", B G R, padded rows") << output << false << 7 << QPoint(0, 0);
+        QTest::newRow(method + ", R G B, tight") << output << true << 0 << QPoint(0, 0);
+        QTest::newRow(method + ", R G B, a window's crop") << output << true << 30 << QPoint(13, 5);
+    }
+}
+
+// A stream's buffer, read where it lies (its stride, its byte order, a
+// window's crop inside the monitor's picture), converts to the very bytes of
+// the grabbers' tight B, G, R copy of it. The picture's last row ends at an
+// inaccessible page: reading past the picture crashes.
+void TestVideoEncoder::converterReadsPictureWhereItLies()
+{
+    QFETCH(QSize, output);
+    QFETCH(bool, rgb);
+    QFETCH(int, padding);
+    QFETCH(QPoint, corner);
+    const QSize input(161, 121);
+    const QByteArray tight = makeFrame(input.width(), input.height(), gradient);
+    const int stride = (corner.x() + input.width() + padding) * 4;
+    const size_t bytes = size_t(stride) * size_t(corner.y() + input.height() - 1) + size_t(corner.x() + input.width()) * 4;
+    GuardedBuffer guarded(bytes);
+    QVERIFY(guarded.data());
+    std::memset(guarded.data(), 0x5A, bytes);
+    for (int y = 0; y < input.height(); ++y) {
+        const unsigned char *from = reinterpret_cast<const unsigned char *>(tight.constData()) + y * input.width() * 4;
+        unsigned char *to = guarded.data() + size_t(corner.y() + y) * size_t(stride) + size_t(corner.x()) * 4;
+        for (int x = 0; x < input.width(); ++x, from += 4, to += 4) {
+            to[0] = rgb ? from[2] : from[0];
+            to[1] = from[1];
+            to[2] = rgb ? from[0] : from[2];
+            to[3] = 0x17;
+        }
+    }
+    PictureView picture;
+    picture.data = guarded.data() + size_t(corner.y()) * size_t(stride) + size_t(corner.x()) * 4;
+    picture.stride = stride;
+    picture.size = input;
+    picture.order = rgb ? PictureSource::Order::Rgb : PictureSource::Order::Bgr;
+
+    FrameConverter lying(input.width(), input.height(), output.width(), output.height());
+    FrameConverter copied(input.width(), input.height(), output.width(), output.height());
+    QVERIFY(lying.isValid());
+    YuvPlanes fromBuffer(output), fromCopy(output);
+    lying.convert(picture, fromBuffer.planes, fromBuffer.strides);
+    copied.convert(reinterpret_cast<const unsigned char *>(tight.constData()), fromCopy.planes, fromCopy.strides);
+    QVERIFY(fromBuffer == fromCopy);
+    // The copy the grabbers make of it is the tight picture.
+    QByteArray copy(tight.size(), '\0');
+    QVERIFY(picture.copyTo(reinterpret_cast<unsigned char *>(copy.data())));
+    for (int i = 3; i < copy.size(); i += 4)
+        QCOMPARE(uchar(copy[i]), uchar(0xFF));
+    QVERIFY(copy == tight);
+}
+
+// A still stream sends its last picture again without converting it anew:
+// the picture's memory went back to the stream after the conversion.
+void TestVideoEncoder::repeatSendsTheLastPicture()
+{
+    EncoderPtr encoder = openEncoder(160, 120);
+    H264TestDecoder decoder(videoEncoderGlobalHeader(encoder.get()));
+    unsigned char *out = videoEncoderOutputBuffer(encoder.get());
+    int size = VideoEncoderOutputCapacity;
+    encodeConvertedFrame(encoder.get(), out, &size);
+    QCOMPARE(size, 0);
+
+    QByteArray red = makeSolid(160, 120, Qt::red);
+    QVERIFY(convertVideoFrame(encoder.get(), PictureView::tight(reinterpret_cast<const unsigned char *>(red.constData()),
+                                                                 QSize(160, 120))));
+    red.fill('\0');
+    const Pattern redPattern = [](int, int, int, int) { return QColor(Qt::red); };
+    for (int round = 0; round < 3; ++round) {
+        size = VideoEncoderOutputCapacity;
+        encodeConvertedFrame(encoder.get(), out, &size);
+        QVERIFY(size > 0);
+        const QImage decoded = decoder.decode(QByteArray(reinterpret_cast<const char *>(out), size));
+        QVERIFY(!decoded.isNull());
+        QVERIFY2(maxColourError(decoded, 160, 120, redPattern) <= 10, qPrintable(QString::number(round)));
+    }
+    // A picture of another size is not converted; the last one stays.
+    const QByteArray green = makeSolid(80, 60, Qt::green);
+    QVERIFY(!convertVideoFrame(encoder.get(), PictureView::tight(reinterpret_cast<const unsigned char *>(green.constData()),
+                                                                  QSize(80, 60))));
+    size = VideoEncoderOutputCapacity;
+    encodeConvertedFrame(encoder.get(), out, &size);
+    QVERIFY(maxColourError(decoder.decode(QByteArray(reinterpret_cast<const char *>(out), size)), 160, 120, redPattern)
+            <= 10);
 }
 
 void TestVideoEncoder::roundTrip_data()

@@ -187,6 +187,7 @@ private slots:
     void exchangeWakesForPictures();
     void exchangeLendsBuffers();
     void forgetWaitsForTheCopy();
+    void borrowedBufferStaysOutUntilGivenBack();
     void exchangeEndWakesTheTaker();
 };
 
@@ -594,6 +595,53 @@ void TestPipeWireFrames::forgetWaitsForTheCopy()
             QVERIFY2(picture == copied(width, 9), qPrintable(QStringLiteral("round %1").arg(round)));
         QVERIFY(exchange.returned().empty());
     }
+}
+
+// A borrowed picture is read where it lies: its buffer is out of the stream
+// until it is given back (by giveBack or the next borrow), and the stream
+// taking it back for good waits for that, so the memory never goes while
+// the taker reads it.
+void TestPipeWireFrames::borrowedBufferStaysOutUntilGivenBack()
+{
+    FrameExchange exchange;
+    StreamBuffer a(2, 1), b(2, 2);
+    FrameExchange::Picture lent;
+    bool newPicture = false;
+    StreamCursor cursor;
+
+    exchange.putPicture(a.picture);
+    QCOMPARE(exchange.borrow(&lent, &newPicture, &cursor, false, 1000, {}), FrameExchange::Wait::Changed);
+    QVERIFY(newPicture);
+    QCOMPARE(lent.buffer, a.buffer());
+    QVERIFY(exchange.returned().empty());
+    exchange.giveBack();
+    QCOMPARE(exchange.returned(), std::vector<FrameExchange::Buffer>{a.buffer()});
+    exchange.giveBack();
+    QVERIFY(exchange.returned().empty());
+
+    // The next borrow gives back what the last one lent, even when it times out.
+    exchange.putPicture(b.picture);
+    QCOMPARE(exchange.borrow(&lent, &newPicture, &cursor, false, 1000, {}), FrameExchange::Wait::Changed);
+    QCOMPARE(exchange.borrow(&lent, &newPicture, &cursor, false, 50, {}), FrameExchange::Wait::TimedOut);
+    QVERIFY(!newPicture);
+    QCOMPARE(exchange.returned(), std::vector<FrameExchange::Buffer>{b.buffer()});
+
+    // forget of a lent buffer returns only once it is given back.
+    exchange.putPicture(a.picture);
+    QCOMPARE(exchange.borrow(&lent, &newPicture, &cursor, false, 1000, {}), FrameExchange::Wait::Changed);
+    std::atomic<bool> forgotten{false};
+    std::thread stream([&] {
+        exchange.forget(a.buffer());
+        forgotten = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(!forgotten.load());
+    QCOMPARE(Bytes(lent.source.data, lent.source.data + 8), Bytes(8, 1));
+    exchange.giveBack();
+    stream.join();
+    QVERIFY(forgotten.load());
+    // Taken back for good: not handed to the stream again.
+    QVERIFY(exchange.returned().empty());
 }
 
 // The producer ending the stream (its node removed) wakes a taker that
