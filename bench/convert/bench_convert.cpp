@@ -1,9 +1,13 @@
 // Per-frame BGRA -> YUV420P conversion times of both converter methods (libyuv
-// in one call and in bands on the converter's threads), and
-// of the whole encode step (conversion and x264) for scrolling content.
+// in one call and in bands on the converter's threads), of a stream's
+// picture read where it lies against the copy into tight B, G, R rows first
+// (the reference), and of the whole encode step (conversion and x264) for
+// scrolling content.
 // Usage: castwell_bench_convert [frames per measurement, default 300]
 
 #include "FrameConverter.h"
+#include "PictureCopy.h"
+#include "PictureView.h"
 #include "VideoEncoder.h"
 #include "VideoEncoderParameters.h"
 
@@ -70,6 +74,56 @@ Timing measure(FrameConverter &converter, const std::vector<unsigned char> &fram
     return summarize(times);
 }
 
+// A stream's pictures in its own buffers: as many as the compositor hands
+// out, more than the caches hold, so each picture comes from memory as it
+// does after the compositor drew it. Per frame: the copy into tight B, G, R
+// rows and its conversion (the reference), against the conversion straight
+// from the buffer.
+struct StreamTimings {
+    Timing copied;
+    Timing inPlace;
+};
+
+StreamTimings measureStream(PictureSource::Order order, int width, int height, int frames)
+{
+    constexpr int Buffers = 8;
+    const std::vector<unsigned char> picture = makeFrame(width, height);
+    std::vector<std::vector<unsigned char>> buffers(Buffers, picture);
+    std::vector<unsigned char> copy(picture.size());
+    FrameConverter converter(width, height, width, height);
+    const int chromaWidth = (width + 1) / 2;
+    std::vector<unsigned char> y(static_cast<size_t>(width) * height);
+    std::vector<unsigned char> u(static_cast<size_t>(chromaWidth) * ((height + 1) / 2));
+    std::vector<unsigned char> v(u.size());
+    unsigned char *const planes[3] = {y.data(), u.data(), v.data()};
+    const int strides[3] = {width, chromaWidth, chromaWidth};
+    const auto source = [&](int i) {
+        PictureSource s;
+        s.data = buffers[size_t(i % Buffers)].data();
+        s.bytes = picture.size();
+        s.stride = width * 4;
+        s.width = width;
+        s.height = height;
+        s.order = order;
+        return s;
+    };
+    const QRect whole(0, 0, width, height);
+    std::vector<double> copied, inPlace;
+    for (int i = 0; i < frames + 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        copyPicture(source(i), whole, copy.data());
+        converter.convert(copy.data(), planes, strides);
+        const auto middle = std::chrono::steady_clock::now();
+        converter.convert(PictureView::of(source(i + Buffers / 2), whole), planes, strides);
+        const auto end = std::chrono::steady_clock::now();
+        if (i >= 10) {
+            copied.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+            inPlace.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+        }
+    }
+    return StreamTimings{summarize(copied), summarize(inPlace)};
+}
+
 // The picture scrolls by 4 rows a frame, so every frame carries new content.
 Timing measureEncode(int width, int height, int frames)
 {
@@ -116,6 +170,13 @@ int main(int argc, char **argv)
         std::printf("%-10s %-8s %10.3f %10.3f\n", label, "libyuv", l.medianMs, l.p99Ms);
         std::printf("%-10s %-8s %10.3f %10.3f   (%d bands)\n", label, "banded", b.medianMs, b.p99Ms, banded.bands());
         std::printf("%-10s swscale / libyuv median ratio %.2f\n", label, s.medianMs / l.medianMs);
+    }
+    std::printf("\n1920x1080 stream picture   copy + convert (ref)   converted where it lies   ratio\n");
+    for (const PictureSource::Order order : {PictureSource::Order::Bgr, PictureSource::Order::Rgb}) {
+        const StreamTimings t = measureStream(order, 1920, 1080, frames);
+        std::printf("%-26s %10.3f / %-9.3f %10.3f / %-9.3f %6.2f   (median / p99 ms)\n",
+                    order == PictureSource::Order::Bgr ? "B G R x" : "R G B x", t.copied.medianMs, t.copied.p99Ms,
+                    t.inPlace.medianMs, t.inPlace.p99Ms, t.inPlace.medianMs / t.copied.medianMs);
     }
     const Timing e = measureEncode(1920, 1080, frames);
     std::printf("%-10s %-8s %10.3f %10.3f   (conversion + libx264 superfast/zerolatency)\n", "1920x1080", "encode",
