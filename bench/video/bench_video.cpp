@@ -672,6 +672,14 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
             v.push_back(r.fps / r.producedFps);
         return cell(repeated(v), 3);
     });
+    // The goal: every produced frame up to the set rate, which no pacing
+    // may pass.
+    row("ratio sent/min(produced, rate)", [&](size_t i) {
+        std::vector<double> v;
+        for (const Result &r : portal[i].ours)
+            v.push_back(r.fps / std::min(r.producedFps, double(setups[i].fps)));
+        return cell(repeated(v), 3);
+    });
     row("fps X11", [&](size_t i) { return cell(x11[i].of(x11[i].ours, fps), 1); });
     auto spreadRows = [&](const char *name, Spread Result::*member) {
         const auto text = [member](const Runs &r) {
