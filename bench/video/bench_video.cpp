@@ -690,6 +690,9 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
         row(qPrintable(QStringLiteral("%1 X11").arg(QLatin1String(name))), [&](size_t i) { return text(x11[i]); });
     };
     spreadRows("capture ms p50/p99", &Result::capture);
+    // Where frame->wire goes: the conversion, the encode (and the send).
+    spreadRows("convert ms p50/p99", &Result::convert);
+    spreadRows("encode ms p50/p99", &Result::encode);
     spreadRows("frame->wire ms p50/p99", &Result::inHandToWire);
     spreadRows("start->wire ms p50/p99", &Result::startToWire);
     row("frame->wire p50 portal - X11 ms", [&](size_t i) {
