@@ -171,9 +171,8 @@ VideoEncoder *openVideoEncoder(int inputWidth, int inputHeight, int requestedWid
 
 void encodeVideoFrame(VideoEncoder *encoder, const unsigned char *frame, unsigned char *destination, int *size)
 {
-    const bool converted =
-        encoder && convertVideoFrame(encoder, PictureView::tight(frame, QSize(encoder->inputWidth, encoder->inputHeight)));
-    if (!converted) {
+    const QSize input = encoder ? QSize(encoder->inputWidth, encoder->inputHeight) : QSize();
+    if (!convertVideoFrame(encoder, PictureView::tight(frame, input))) {
         *size = 0;
         return;
     }

@@ -279,7 +279,8 @@ PipeWireGrabber::Status PipeWireGrabber::grab()
     const FrameExchange::Wait wait = lend
         ? m_exchange.borrow(&m_lent, &newPicture, &m_cursor, false, WaitMs, m_stop)
         : m_exchange.take(&m_picture, &m_pictureSize, &newPicture, &m_cursor, m_drawCursor, WaitMs, m_stop);
-    if (!lend)
+    // Only a picture taken brings a buffer back (the copied one).
+    if (!lend && wait == FrameExchange::Wait::Changed)
         requeueReturned();
     switch (wait) {
     case FrameExchange::Wait::Changed:

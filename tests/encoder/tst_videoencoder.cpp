@@ -216,7 +216,8 @@ void TestVideoEncoder::converterReadsPictureWhereItLies()
     const QSize input(161, 121);
     const QByteArray tight = makeFrame(input.width(), input.height(), gradient);
     const int stride = (corner.x() + input.width() + padding) * 4;
-    const size_t bytes = size_t(stride) * size_t(corner.y() + input.height() - 1) + size_t(corner.x() + input.width()) * 4;
+    const size_t bytes =
+        size_t(stride) * size_t(corner.y() + input.height() - 1) + size_t(corner.x() + input.width()) * 4;
     GuardedBuffer guarded(bytes);
     QVERIFY(guarded.data());
     std::memset(guarded.data(), 0x5A, bytes);
@@ -263,8 +264,10 @@ void TestVideoEncoder::repeatSendsTheLastPicture()
     QCOMPARE(size, 0);
 
     QByteArray red = makeSolid(160, 120, Qt::red);
-    QVERIFY(convertVideoFrame(encoder.get(), PictureView::tight(reinterpret_cast<const unsigned char *>(red.constData()),
-                                                                 QSize(160, 120))));
+    const auto view = [](const QByteArray &frame, const QSize &size) {
+        return PictureView::tight(reinterpret_cast<const unsigned char *>(frame.constData()), size);
+    };
+    QVERIFY(convertVideoFrame(encoder.get(), view(red, QSize(160, 120))));
     red.fill('\0');
     const Pattern redPattern = [](int, int, int, int) { return QColor(Qt::red); };
     for (int round = 0; round < 3; ++round) {
@@ -277,8 +280,7 @@ void TestVideoEncoder::repeatSendsTheLastPicture()
     }
     // A picture of another size is not converted; the last one stays.
     const QByteArray green = makeSolid(80, 60, Qt::green);
-    QVERIFY(!convertVideoFrame(encoder.get(), PictureView::tight(reinterpret_cast<const unsigned char *>(green.constData()),
-                                                                  QSize(80, 60))));
+    QVERIFY(!convertVideoFrame(encoder.get(), view(green, QSize(80, 60))));
     size = VideoEncoderOutputCapacity;
     encodeConvertedFrame(encoder.get(), out, &size);
     QVERIFY(maxColourError(decoder.decode(QByteArray(reinterpret_cast<const char *>(out), size)), 160, 120, redPattern)
