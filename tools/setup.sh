@@ -12,6 +12,8 @@ PACKAGES=(
   libxcb-xtest0-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-util-dev libxcb-xkb-dev libxcb-shape0-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth x11-xserver-utils x11-utils
+  # A compositing manager that shadows whole windows, for the window's shape test.
+  picom
   iproute2 iputils-ping nftables procps util-linux dbus-daemon
   fonts-wqy-microhei ffmpeg
   desktop-file-utils dpkg-dev file

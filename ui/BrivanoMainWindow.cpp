@@ -573,6 +573,9 @@ bool BrivanoMainWindow::eventFilter(QObject *watched, QEvent *event)
 void BrivanoMainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // The window draws its panel's shadow; one of the compositor's would
+    // darken the room kept for the application list.
+    compositor->declineShadow(windowHandle());
     updateShape();
 }
 

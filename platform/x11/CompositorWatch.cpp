@@ -4,7 +4,9 @@
 #include "XcbConnection.h"
 #include "XcbReply.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <xcb/xfixes.h>
 
@@ -48,6 +50,24 @@ bool CompositorWatch::selectionOwned() const
     xcb_connection_t *c = x->get();
     const auto owner = xcbReply(xcb_get_selection_owner_reply, c, xcb_get_selection_owner(c, selection));
     return !owner || owner->owner != XCB_NONE;
+}
+
+void CompositorWatch::declineShadow(const QWindow *window)
+{
+    // Qt's windows are this display's only on its xcb platform; under
+    // Wayland our connection may still reach Xwayland, where the id means
+    // nothing.
+    if (!window || !x->isValid() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    xcb_connection_t *c = x->get();
+    static constexpr char name[] = "_COMPTON_SHADOW";
+    const auto atom = xcbReply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, sizeof name - 1, name));
+    if (!atom)
+        return;
+    const uint32_t none = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom, XCB_ATOM_CARDINAL,
+                        32, 1, &none);
+    xcb_flush(c);
 }
 
 void CompositorWatch::readEvents()

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 class QSocketNotifier;
+class QWindow;
 class XcbConnection;
 
 // Follows whether a compositing manager runs on the X display, as it starts
@@ -21,6 +22,12 @@ public:
     ~CompositorWatch() override;
 
     bool isCompositing() const { return compositing; }
+    // Asks the compositor for no shadow under a window that draws its own.
+    // The compton family (picom) shadows a window's whole rectangle, the
+    // room its shape leaves out included, unless _COMPTON_SHADOW says 0;
+    // mutter, KWin and Xfwm draw none under a frameless translucent window
+    // anyway. Only for a window of this X display: nothing on Wayland.
+    void declineShadow(const QWindow *window);
 
 signals:
     void compositingChanged(bool compositing);

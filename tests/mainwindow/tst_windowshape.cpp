@@ -7,6 +7,9 @@
 // window is read back, a click on the strip is seen to reach the window
 // behind, and the server is asked which window a click at the strip meets.
 //
+// Last, under picom itself, which shadows a window's whole rectangle unless
+// told not to: the strip beside the panel must show the desktop unchanged.
+//
 // With CASTWELL_SHAPE_SHOTS set to a folder, the screen is saved there in
 // each state, once over the black window and once over a light one.
 #include "ApplistWidgetV2.h"
@@ -20,8 +23,10 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -201,6 +206,7 @@ private slots:
     void shapeFollowsWhatIsDrawn_data();
     void shapeFollowsWhatIsDrawn();
     void shapeFollowsTheCompositor();
+    void compositorShadowLeavesTheStripAlone();
 };
 
 void TestWindowShape::initTestCase()
@@ -319,6 +325,61 @@ void TestWindowShape::shapeFollowsTheCompositor()
     compositor.reset();
     QTRY_VERIFY(!window.mask().contains(shadow));
     QTRY_COMPARE(desktop.windowAt(window.mapToGlobal(shadow)), desktop.id());
+}
+
+void TestWindowShape::compositorShadowLeavesTheStripAlone()
+{
+    const QColor desktopColour(0xd8dde6);
+    WindowBehind desktop(desktopColour.rgb() & 0xffffffu);
+    QProcess picom;
+    picom.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    picom.start(QStringLiteral("picom"), {QStringLiteral("--config"), QStringLiteral("/dev/null"),
+                                          QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                          QStringLiteral("--shadow"), QStringLiteral("--no-fading-openclose")});
+    QVERIFY2(picom.waitForStarted(), "picom is missing");
+    QTRY_COMPARE_WITH_TIMEOUT(CompositionState::isCompositing(), std::optional<bool>(true), 10000);
+
+    BrivanoMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))
+        ->setCurrentIndex(BrivanoMainWindow::PageConnectSuccess);
+    const QWidget *panel = window.findChild<QWidget *>(QStringLiteral("widget_main"));
+    const QWidget *shadowed = window.findChild<QWidget *>(QStringLiteral("widget_shadow"));
+    QVERIFY(panel && shadowed);
+    const QPoint panelCentre = window.mapToGlobal(inWindow(panel, &window).center());
+    // Midway between the panel's own shadow and the window's right edge.
+    const int stripX = (inWindow(shadowed, &window).right() + window.width()) / 2;
+    const QPoint strip = window.mapToGlobal(QPoint(stripX, window.height() / 2));
+
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
+            && std::abs(a.blue() - b.blue()) <= 4;
+    };
+    // picom paints the window a moment after it maps, and its shadow up to
+    // a few frames later: the screen is read until the panel shows and the
+    // two points have kept their colours for half a second.
+    QImage screen;
+    QColor lastStrip;
+    int steady = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (steady < 5 && waited.elapsed() < 15000) {
+        QTest::qWait(100);
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QColor now = screen.pixelColor(strip);
+        const bool shown = !near(screen.pixelColor(panelCentre), desktopColour);
+        steady = shown && now == lastStrip ? steady + 1 : 0;
+        lastStrip = now;
+    }
+    QVERIFY2(steady == 5, "the screen did not settle");
+    QVERIFY2(near(screen.pixelColor(strip), desktopColour),
+             qPrintable(QStringLiteral("the strip at %1,%2 shows %3 over the desktop's %4")
+                            .arg(strip.x())
+                            .arg(strip.y())
+                            .arg(screen.pixelColor(strip).name(), desktopColour.name())));
+    picom.terminate();
+    QVERIFY(picom.waitForFinished(5000));
 }
 
 QTEST_MAIN(TestWindowShape)
