@@ -77,6 +77,35 @@ double cpuSeconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The machine's CPU time so far, all of it and the part the hypervisor gave
+// to other guests (steal), in clock ticks: on a shared host every figure
+// below moves with that part.
+struct MachineTicks {
+    double total = NAN;
+    double steal = NAN;
+};
+
+MachineTicks machineTicks()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice"
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields[0] != "cpu")
+        return {};
+    MachineTicks t{0, fields[8].toDouble()};
+    for (int i = 1; i <= 8; ++i)
+        t.total += fields[i].toDouble();
+    return t;
+}
+
+double stealPercent(const MachineTicks &from, const MachineTicks &to)
+{
+    const double total = to.total - from.total;
+    return total > 0 ? 100 * (to.steal - from.steal) / total : NAN;
+}
+
 double statusMb(qint64 pid, const char *key)
 {
     QFile file(QStringLiteral("/proc/%1/status").arg(pid));
@@ -228,6 +257,7 @@ struct Result {
     double hwmMb = NAN;
     double rssStartMb = NAN;
     double rssEndMb = NAN;
+    double stealPercent = NAN;
     // The compositor's frames: pictures whose content changed, and every
     // picture it delivered.
     double producedFps = NAN;
@@ -315,12 +345,14 @@ Result runCast(const Setup &s, int seconds)
 
     const qint64 t0 = steadyMicros();
     const double cpu0 = cpuSeconds(cast.pid());
+    const MachineTicks machine0 = machineTicks();
     const uint64_t produced0 = s.portal ? g_producedFrames() : 0;
     const uint64_t delivered0 = s.portal ? g_deliveredFrames() : 0;
     r.rssStartMb = statusMb(cast.pid(), "VmRSS:");
     pass(seconds * 1000, all, [&] { r.rss.push_back(statusMb(cast.pid(), "VmRSS:")); });
     const qint64 t1 = steadyMicros();
     const double cpu1 = cpuSeconds(cast.pid());
+    r.stealPercent = stealPercent(machine0, machineTicks());
     if (s.portal) {
         r.producedFps = double(g_producedFrames() - produced0) / ((t1 - t0) / 1e6);
         r.deliveredFps = double(g_deliveredFrames() - delivered0) / ((t1 - t0) / 1e6);
@@ -447,10 +479,12 @@ void measureEncode(const Setup &s, const QStringList &input, Child &animator, in
     pass(2000, all);
     const Progress p0 = latestProgress(ffmpeg.out(), steadyMicros());
     const double cpu0 = cpuSeconds(ffmpeg.pid());
+    const MachineTicks machine0 = machineTicks();
     r.rssStartMb = statusMb(ffmpeg.pid(), "VmRSS:");
     pass(seconds * 1000, all);
     const Progress p1 = latestProgress(ffmpeg.out(), steadyMicros());
     const double cpu1 = cpuSeconds(ffmpeg.pid());
+    r.stealPercent = stealPercent(machine0, machineTicks());
     r.rssEndMb = statusMb(ffmpeg.pid(), "VmRSS:");
     r.hwmMb = statusMb(ffmpeg.pid(), "VmHWM:");
     const qint64 frames = p1.frame - p0.frame;
@@ -617,6 +651,11 @@ void printTable(const QString &title, const std::vector<Setup> &setups, const st
     row("VmHWM MB ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, [](const Result &x) { return x.hwmMb; }), 0); });
     row("VmRSS MB start (ours)", ours([](const Result &r) { return r.rssStartMb; }, 0));
     row("VmRSS MB end (ours)", ours([](const Result &r) { return r.rssEndMb; }, 0));
+    // How much of the machine the host took meanwhile: figures taken at a
+    // high steal say more about the host than about the code.
+    const auto steal = [](const Result &r) { return r.stealPercent; };
+    row("host steal % during ours", ours(steal, 1));
+    row("host steal % during ffmpeg", [&](const Runs &r) { return cell(r.of(r.theirs, steal), 1); });
     for (size_t i = 0; i < setups.size(); ++i) {
         for (size_t k = 0; k < runs[i].ours.size(); ++k) {
             const QString ourProblem = runs[i].ours[k].problem;
@@ -710,6 +749,9 @@ void printPortalTable(const std::vector<Setup> &setups, const std::vector<Runs> 
             v.push_back(portal[i].ours[k].cpuMsPerFrame - x11[i].ours[k].cpuMsPerFrame);
         return cell(repeated(v), 2);
     });
+    const auto steal = [](const Result &r) { return r.stealPercent; };
+    row("host steal % portal", [&](size_t i) { return cell(portal[i].of(portal[i].ours, steal), 1); });
+    row("host steal % X11", [&](size_t i) { return cell(x11[i].of(x11[i].ours, steal), 1); });
     for (size_t i = 0; i < setups.size(); ++i) {
         for (size_t k = 0; k < portal[i].ours.size(); ++k) {
             const QString a = portal[i].ours[k].problem;
