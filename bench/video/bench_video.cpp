@@ -6,6 +6,11 @@
 // any cast with those settings). Once on all cores, once on two; every setup
 // is run --repeats times (default 3), ours and the references in turn, and
 // each figure is printed as the median of the repeats with their range.
+//
+// --portal --cast-cpus LIST runs the casts on those cores and everything else
+// (the Wayland session, its software-rendering compositor, the simulator) on
+// the others: the encoder's slice threads then wait for no core the desktop
+// holds, and the two paths are compared on their own work.
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -37,6 +42,7 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -782,7 +788,55 @@ std::unique_ptr<Child> startXvfb(QString *display)
 
 // Run inside a headless GNOME session (run-test.sh wayland,lab): the first
 // cast's dialog is answered as a user would, later casts use the approval.
-int runPortal(int seconds, int repeats, const QStringList &only)
+// A list of cores as taskset takes it ("0-3,6"); false when it is not one.
+bool parseCpuList(const char *text, cpu_set_t *set)
+{
+    CPU_ZERO(set);
+    const QList<QByteArray> parts = QByteArray(text).split(',');
+    for (const QByteArray &part : parts) {
+        const QList<QByteArray> ends = part.split('-');
+        if (ends.size() > 2)
+            return false;
+        bool firstOk = false;
+        bool lastOk = false;
+        const int first = ends[0].toInt(&firstOk);
+        const int last = ends.last().toInt(&lastOk);
+        if (!firstOk || !lastOk || first < 0 || last < first || last >= CPU_SETSIZE)
+            return false;
+        for (int cpu = first; cpu <= last; ++cpu)
+            CPU_SET(cpu, set);
+    }
+    return CPU_COUNT(set) > 0;
+}
+
+// The cores this process may run on.
+int ownCpuCount()
+{
+    cpu_set_t mine;
+    return sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 0;
+}
+
+// Moves this process, and so the session and every helper it starts, off the
+// cast's cores.
+bool leaveCastCpus(const char *castCpus)
+{
+    cpu_set_t cast, mine;
+    if (!parseCpuList(castCpus, &cast) || sched_getaffinity(0, sizeof mine, &mine) != 0) {
+        std::fprintf(stderr, "bench_video: --cast-cpus %s is not a list of cores\n", castCpus);
+        return false;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &cast))
+            CPU_CLR(cpu, &mine);
+    }
+    if (CPU_COUNT(&mine) == 0 || sched_setaffinity(0, sizeof mine, &mine) != 0) {
+        std::fprintf(stderr, "bench_video: --cast-cpus %s leaves no core for the desktop\n", castCpus);
+        return false;
+    }
+    return true;
+}
+
+int runPortal(int seconds, int repeats, const QStringList &only, const QString &castCpus)
 {
     ShareDialogDriver user;
     QString why;
@@ -817,7 +871,7 @@ int runPortal(int seconds, int repeats, const QStringList &only)
     std::vector<Setup> setups;
     for (int fps : {30, 60}) {
         if (only.isEmpty() || only.contains(QStringLiteral("scroll@%1").arg(fps)))
-            setups.push_back({QStringLiteral("scroll"), fps, QString(), QString(), false, QString()});
+            setups.push_back({QStringLiteral("scroll"), fps, castCpus, QString(), false, QString()});
     }
     std::vector<Runs> portal(setups.size());
     std::vector<Runs> x11(setups.size());
@@ -845,8 +899,15 @@ int runPortal(int seconds, int repeats, const QStringList &only)
 int main(int argc, char *argv[])
 {
     bool portal = false;
-    for (int i = 1; i < argc; ++i)
+    const char *castCpus = nullptr;
+    for (int i = 1; i < argc; ++i) {
         portal = portal || std::strcmp(argv[i], "--portal") == 0;
+        if (std::strcmp(argv[i], "--cast-cpus") == 0 && i + 1 < argc)
+            castCpus = argv[i + 1];
+    }
+    // Before the session starts, so that it starts on the other cores.
+    if (portal && castCpus && !leaveCastCpus(castCpus))
+        return 2;
     // Without a display (or, for the portal setup, a Wayland session), run
     // again on a private one.
     if (portal ? qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") : qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -875,6 +936,7 @@ int main(int argc, char *argv[])
     int memorySeconds = 60;
     int repeats = 3;
     QStringList only;
+    QString castCpuList;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); i += 2) {
         const QString value = i + 1 < a.size() ? a[i + 1] : QString();
@@ -890,9 +952,11 @@ int main(int argc, char *argv[])
             repeats = std::max(1, value.toInt());
         else if (a[i] == QLatin1String("--setups") && !value.isEmpty())
             only = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (a[i] == QLatin1String("--cast-cpus") && portal && !value.isEmpty())
+            castCpuList = value;
         else {
             std::fprintf(stderr, "usage: bench_video [--portal] [--seconds N] [--memory-seconds N] [--repeats N] "
-                                 "[--setups scroll@30,scroll@60,noise@30,noise@60]\n");
+                                 "[--setups scroll@30,scroll@60,noise@30,noise@60] [--portal --cast-cpus LIST]\n");
             return 2;
         }
     }
@@ -900,7 +964,10 @@ int main(int argc, char *argv[])
     if (portal) {
         std::printf("bench_video --portal: %d cores, %d s per run, %d repeats, Wayland %s\n",
                     QThread::idealThreadCount(), seconds, repeats, qPrintable(qEnvironmentVariable("WAYLAND_DISPLAY")));
-        return runPortal(seconds, repeats, only);
+        if (!castCpuList.isEmpty())
+            std::printf("casts on cores %s, the desktop and the simulator on the %d others\n",
+                        qPrintable(castCpuList), ownCpuCount());
+        return runPortal(seconds, repeats, only, castCpuList);
     }
     const int cores = QThread::idealThreadCount();
     std::printf("bench_video: %d cores, %d s per run, %d repeats, display %s\n", cores, seconds, repeats,
