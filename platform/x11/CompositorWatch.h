@@ -25,7 +25,7 @@ public:
     // Asks the compositor for no shadow under a window that draws its own.
     // The compton family (picom) shadows a window's whole rectangle, the
     // room its shape leaves out included, unless _COMPTON_SHADOW says 0;
-    // mutter, KWin and Xfwm draw none under a frameless translucent window
+    // mutter and KWin draw none under a frameless translucent window
     // anyway. Only for a window of this X display: nothing on Wayland.
     void declineShadow(const QWindow *window);
 
