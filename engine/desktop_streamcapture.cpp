@@ -18,15 +18,23 @@ PictureView desktop_streamcapture::pictureForEncoder(const QSize &)
 {
     m_status = m_source->grab();
     // Ended or Error: the cast ends, and the capture's end forgets the
-    // pointer. Timeout: nothing new to convert.
-    if (m_status != CaptureStatus::Ok)
+    // pointer.
+    if (m_status == CaptureStatus::Ended || m_status == CaptureStatus::Error)
         return PictureView();
-    // A picture of another size waits for the grabber of that size.
+    // Timeout: nothing new to convert, but for this grabber's first picture:
+    // the one the grabber before it kept, of this size, if the screen has
+    // been still since.
+    if (m_status == CaptureStatus::Timeout && m_gaveOne)
+        return PictureView();
     const PictureView picture = m_source->picture();
     if (picture.size != m_size) {
-        m_source->release();
+        // Kept for the grabber of that size: a window resized once and
+        // still after would send nothing at its new size.
+        if (m_status == CaptureStatus::Ok)
+            m_source->keep();
         return PictureView();
     }
+    m_gaveOne = true;
     return picture;
 }
 

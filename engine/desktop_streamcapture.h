@@ -34,4 +34,6 @@ private:
     QSize m_size;
     std::vector<unsigned char> m_buffer;
     CaptureStatus m_status = CaptureStatus::Ok;
+    // A picture went to the encoder: a still screen repeats the last one.
+    bool m_gaveOne = false;
 };

@@ -40,4 +40,8 @@ public:
     // Done reading picture(): a lent buffer goes back to the stream now,
     // not at the next grab, so that the compositor has it to draw in.
     virtual void release() {}
+    // As release, for a picture still wanted later (by the grabber of its
+    // size): a lent one is copied into pixels() first, so that picture()
+    // still shows it.
+    virtual void keep() {}
 };

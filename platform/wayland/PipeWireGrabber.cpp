@@ -316,6 +316,15 @@ PictureView PipeWireGrabber::picture() const
     return PictureView::tight(pixels(), m_pictureSize);
 }
 
+void PipeWireGrabber::keep()
+{
+    if (!m_lent.buffer)
+        return;
+    m_picture.resize(size_t(m_lent.area.width()) * size_t(m_lent.area.height()) * 4);
+    m_pictureGone = !copyPicture(m_lent.source, m_lent.area, m_picture.data());
+    release();
+}
+
 void PipeWireGrabber::release()
 {
     if (!m_lent.buffer)

@@ -88,6 +88,7 @@ public:
     void setLending(bool lend) override { m_lending = lend; }
     PictureView picture() const override;
     void release() override;
+    void keep() override;
     // Drawn in, a pointer that moves makes a new picture; otherwise it is
     // only told (cursor(), the listener) and the picture stays as it was.
     void setDrawCursor(bool draw) override { m_drawCursor = draw; }

@@ -137,3 +137,9 @@ void PortalCapture::release()
     if (m_grabber)
         m_grabber->release();
 }
+
+void PortalCapture::keep()
+{
+    if (m_grabber)
+        m_grabber->keep();
+}

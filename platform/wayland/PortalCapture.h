@@ -69,6 +69,7 @@ public:
     void setLending(bool lend) override;
     PictureView picture() const override;
     void release() override;
+    void keep() override;
 
 private:
     PortalScreenCast m_cast;
